@@ -1,0 +1,88 @@
+#include "bootstrap/options.h"
+
+#include "bootstrap/errors.h"
+#include "bootstrap/setup_path.h"
+
+#include <windows.h>
+
+#include <cwctype>
+
+namespace vidlark {
+
+bool CommandWordEquals(std::wstring_view argument, std::wstring_view word)
+{
+    return CompareStringOrdinal(argument.data(), static_cast<int>(argument.size()), word.data(),
+                                static_cast<int>(word.size()), /* bIgnoreCase */ TRUE) == CSTR_EQUAL;
+}
+
+uint32_t ParseProcessId(std::wstring_view text)
+{
+    size_t position = 0;
+    while (position < text.size() && std::iswspace(text[position])) {
+        ++position;
+    }
+    bool negative = false;
+    if (position < text.size() && (text[position] == L'+' || text[position] == L'-')) {
+        negative = text[position] == L'-';
+        ++position;
+    }
+    uint64_t value = 0;
+    bool overflow = false;
+    for (; position < text.size() && text[position] >= L'0' && text[position] <= L'9'; ++position) {
+        value = value * 10 + static_cast<uint64_t>(text[position] - L'0');
+        if (value > UINT32_MAX) {
+            overflow = true;
+            value = UINT32_MAX;
+        }
+    }
+    if (overflow) {
+        return UINT32_MAX;
+    }
+    const auto number = static_cast<uint32_t>(value);
+    return negative ? static_cast<uint32_t>(0u - number) : number;
+}
+
+Options ParseCommandLine(int argc, wchar_t** argv)
+{
+    Options options;
+    options.setupPath = GetSetupPath();
+
+    for (int index = 1; index < argc; ++index) {
+        const std::wstring_view argument = argv[index];
+        if (CommandWordEquals(argument, L"--silent")) {
+            options.silent = true;
+        } else if (CommandWordEquals(argument, L"--repair")) {
+            options.repair = true;
+        } else if (CommandWordEquals(argument, L"--uninstall")) {
+            options.uninstall = true;
+        } else if (CommandWordEquals(argument, L"--launch")) {
+            options.launch = true;
+        } else if (CommandWordEquals(argument, L"--from-temp")) {
+            options.fromTemp = true;
+        } else if (CommandWordEquals(argument, L"--force-runtime")) {
+            options.forceRuntime = true;
+        } else if (CommandWordEquals(argument, L"--test-runtime-download")) {
+            options.testRuntimeDownload = true;
+            options.silent = true;
+        } else if (CommandWordEquals(argument, L"--test-core-extract")) {
+            options.testCoreExtract = true;
+            options.silent = true;
+        } else if (CommandWordEquals(argument, L"--language") || CommandWordEquals(argument, L"--dir") ||
+                   CommandWordEquals(argument, L"--wait-pid")) {
+            if (index + 1 >= argc) {
+                throw BootstrapException(L"Missing value after " + std::wstring(argument));
+            }
+            const std::wstring_view value = argv[++index];
+            if (CommandWordEquals(argument, L"--language")) {
+                options.language = CommandWordEquals(value, L"ru") ? L"ru" : L"en";
+            } else if (CommandWordEquals(argument, L"--dir")) {
+                options.installDir = value;
+            } else {
+                options.waitPid = ParseProcessId(value);
+            }
+        }
+    }
+    return options;
+}
+
+}  // namespace vidlark

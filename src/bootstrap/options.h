@@ -1,0 +1,38 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace vidlark {
+
+struct Options {
+    bool silent = false;
+    bool repair = false;
+    bool uninstall = false;
+    bool launch = false;
+    bool desktopShortcut = true;
+    bool startMenuShortcut = true;
+    bool fromTemp = false;
+    bool forceRuntime = false;
+    bool testRuntimeDownload = false;
+    bool testCoreExtract = false;
+    uint32_t waitPid = 0;
+    std::wstring language = L"en";
+    std::wstring installDir;
+    std::wstring setupPath;
+};
+
+// argv as CommandLineToArgvW split it; argv[0] is never examined.
+// Throws BootstrapException "Missing value after <option as typed>".
+Options ParseCommandLine(int argc, wchar_t** argv);
+
+// Ordinal comparison ignoring case, as command-line words are compared.
+bool CommandWordEquals(std::wstring_view argument, std::wstring_view word);
+
+// Unsigned 32-bit decimal in the manner of wcstoul: leading blanks, an optional
+// sign, digits up to the first other character; saturates at 4294967295 and a
+// minus sign negates modulo 2^32.
+uint32_t ParseProcessId(std::wstring_view text);
+
+}  // namespace vidlark

@@ -1,0 +1,76 @@
+#include "bootstrap/setup_path.h"
+
+#include "bootstrap/errors.h"
+#include "bootstrap/unique_handle.h"
+
+#include <windows.h>
+
+#include <vector>
+
+namespace vidlark {
+
+namespace {
+
+constexpr DWORD PathBufferLength = 32768;
+
+// Empty when GetTempPathW fails or the path does not fit the buffer.
+std::wstring QueryTempPath()
+{
+    std::vector<wchar_t> buffer(PathBufferLength, L'\0');
+    const DWORD length = GetTempPathW(PathBufferLength, buffer.data());
+    if (length == 0 || length >= PathBufferLength) {
+        return {};
+    }
+    return std::wstring(buffer.data(), length);
+}
+
+}  // namespace
+
+std::wstring GetSetupPath()
+{
+    std::vector<wchar_t> buffer(PathBufferLength, L'\0');
+    const DWORD length = GetModuleFileNameW(nullptr, buffer.data(), PathBufferLength);
+    if (length == 0 || length >= PathBufferLength) {
+        ThrowLastError(L"Could not determine setup path");
+    }
+    return std::wstring(buffer.data(), length);
+}
+
+std::wstring GetTempFolderPath(const std::wstring& context)
+{
+    std::wstring path = QueryTempPath();
+    if (path.empty()) {
+        ThrowLastError(context);
+    }
+    return path;
+}
+
+std::wstring CreateTempSetupFolder()
+{
+    const std::wstring folder = GetTempFolderPath(L"Could not determine the temporary folder") + L"VidlarkSetup-" +
+                                std::to_wstring(GetCurrentProcessId());
+    if (!CreateDirectoryW(folder.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
+        ThrowLastError(L"Could not create the temporary setup folder");
+    }
+    return folder;
+}
+
+void WriteErrorLog(const std::wstring& message)
+{
+    const std::wstring temp = QueryTempPath();
+    if (temp.empty()) {
+        return;
+    }
+    const std::wstring path = temp + L"Vidlark-bootstrapper-error.log";
+    UniqueFileHandle file(CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, /* lpSecurityAttributes */ nullptr,
+                                      CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, /* hTemplateFile */ nullptr));
+    if (!file) {
+        return;
+    }
+    const wchar_t byteOrderMark = 0xFEFF;
+    DWORD written = 0;
+    WriteFile(file.Get(), &byteOrderMark, sizeof(byteOrderMark), &written, nullptr);
+    WriteFile(file.Get(), message.data(), static_cast<DWORD>(message.size() * sizeof(wchar_t)), &written, nullptr);
+}
+
+}  // namespace vidlark

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <string>
+
+namespace vidlark {
+
+// Full path of the running executable.
+std::wstring GetSetupPath();
+
+// The user's temporary folder as GetTempPathW gives it (with its trailing
+// backslash); throws with `context` when it cannot be determined.
+std::wstring GetTempFolderPath(const std::wstring& context);
+
+// "<temp>\VidlarkSetup-<pid>", created if needed (only the last element).
+std::wstring CreateTempSetupFolder();
+
+// Replaces "<temp>\Vidlark-bootstrapper-error.log" with a UTF-16LE byte order
+// mark and the message. Never fails visibly.
+void WriteErrorLog(const std::wstring& message);
+
+}  // namespace vidlark

@@ -1,0 +1,80 @@
+#include "install/setup_job.h"
+
+#include "bootstrap/errors.h"
+#include "bootstrap/setup_path.h"
+#include "bootstrap/text_conversion.h"
+#include "bootstrap/unique_handle.h"
+#include "payload/payload_archive.h"
+#include "payload/self_test.h"
+
+#include <objbase.h>
+
+#include <exception>
+#include <filesystem>
+#include <system_error>
+
+namespace vidlark {
+
+namespace {
+
+void RunCoreExtractTest(const std::wstring& tempFolder)
+{
+    const std::wstring appFolder = (std::filesystem::path(tempFolder) / L"app").wstring();
+    if (ExtractPayload(appFolder).empty()) {
+        throw BootstrapException(L"Payload is empty.");
+    }
+    RunRegressionSelfTest(tempFolder);
+}
+
+void RunWork(const Options& options, const std::wstring& tempFolder)
+{
+    if (options.testCoreExtract) {
+        RunCoreExtractTest(tempFolder);
+        return;
+    }
+    // The runtime step and the install, repair and uninstall transactions are
+    // not part of this build; say so rather than report a job that did nothing.
+    throw BootstrapException(L"Installing, repairing and uninstalling are not available in this build.");
+}
+
+}  // namespace
+
+int RunSetupJobOn(WORD architecture, const Options& options, const ProgressCallback& progress)
+{
+    if (architecture != PROCESSOR_ARCHITECTURE_AMD64) {
+        throw BootstrapException(L"Vidlark requires 64-bit Windows on an x64 processor.");
+    }
+    const std::wstring tempFolder = CreateTempSetupFolder();
+
+    {
+        const HRESULT comResult = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+        ScopeExit cleanUp([&] {
+            if (SUCCEEDED(comResult)) {
+                CoUninitialize();
+            }
+            std::error_code ignored;
+            std::filesystem::remove_all(tempFolder, ignored);
+        });
+        try {
+            RunWork(options, tempFolder);
+        } catch (const std::exception& error) {
+            // Strict on purpose: a description that is not UTF-8 leaves as the
+            // conversion's own error.
+            throw BootstrapException(Utf8ToWide(error.what()));
+        }
+    }
+
+    if (progress) {
+        progress(100, options.language == L"ru" ? L"Готово." : L"Done.");
+    }
+    return 0;
+}
+
+int RunSetupJob(const Options& options, const ProgressCallback& progress)
+{
+    SYSTEM_INFO info{};
+    GetNativeSystemInfo(&info);
+    return RunSetupJobOn(info.wProcessorArchitecture, options, progress);
+}
+
+}  // namespace vidlark

@@ -1,0 +1,19 @@
+#pragma once
+
+#include "bootstrap/options.h"
+#include "install/progress.h"
+
+#include <windows.h>
+
+namespace vidlark {
+
+// One whole setup job: processor check, temporary folder, COM apartment, the
+// work the options ask for, clean-up and the final "Done." report. Returns 0;
+// every failure leaves as an exception, as a rule a BootstrapException.
+int RunSetupJob(const Options& options, const ProgressCallback& progress);
+
+// The same job on a machine whose native processor is `architecture`
+// (a PROCESSOR_ARCHITECTURE_* value); RunSetupJob asks the system for it.
+int RunSetupJobOn(WORD architecture, const Options& options, const ProgressCallback& progress);
+
+}  // namespace vidlark

@@ -1,0 +1,4 @@
+#include "payload/self_test.h"
+namespace vidlark {
+void RunRegressionSelfTest(const std::wstring&) {}
+}

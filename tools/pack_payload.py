@@ -1,0 +1,94 @@
+#!/usr/bin/env python3
+"""Packs a folder into the setup program's payload archive ("VLPAK001").
+
+Layout: the magic, a 32-bit little-endian entry count, then per file the
+path length, the data length, the UTF-8 relative path with "/" separators
+and the file's bytes. Files are taken in a fixed order (paths sorted by
+their UTF-8 bytes) so the same folder always gives the same archive.
+
+  pack_payload.py FOLDER OUTPUT     pack FOLDER
+  pack_payload.py --empty OUTPUT    an archive with no entries
+"""
+import os
+import struct
+import sys
+
+MAGIC = b"VLPAK001"
+MAX_ENTRIES = 10000
+MAX_PATH_BYTES = 4096
+
+
+class PackError(Exception):
+    pass
+
+
+def check_relative_path(relative):
+    """Refuses what the setup program would refuse when it extracts."""
+    if not relative or relative.startswith("/") or "\\" in relative:
+        raise PackError(f"unsafe path: {relative!r}")
+    if ":" in relative or "\0" in relative:
+        raise PackError(f"unsafe path: {relative!r}")
+    if any(part == ".." for part in relative.split("/")):
+        raise PackError(f"unsafe parent path: {relative!r}")
+    size = len(relative.encode("utf-8"))
+    if size > MAX_PATH_BYTES:
+        raise PackError(f"path longer than {MAX_PATH_BYTES} bytes: {relative!r}")
+
+
+def collect(folder):
+    """(relative path, full path) of every file below folder, sorted."""
+    entries = []
+    for root, dirs, files in os.walk(folder, followlinks=False):
+        for name in dirs:
+            if os.path.islink(os.path.join(root, name)):
+                raise PackError(f"links cannot be packed: {os.path.join(root, name)}")
+        for name in files:
+            full = os.path.join(root, name)
+            if os.path.islink(full):
+                raise PackError(f"links cannot be packed: {full}")
+            relative = os.path.relpath(full, folder).replace(os.sep, "/")
+            check_relative_path(relative)
+            entries.append((relative, full))
+    entries.sort(key=lambda entry: entry[0].encode("utf-8"))
+    return entries
+
+
+def pack(folder, output):
+    if not os.path.isfile(os.path.join(folder, "Vidlark.exe")):
+        raise PackError(f"{folder} has no top-level Vidlark.exe")
+    entries = collect(folder)
+    if len(entries) > MAX_ENTRIES:
+        raise PackError(f"{len(entries)} files; the archive holds at most {MAX_ENTRIES}")
+    write_archive(output, entries)
+
+
+def write_archive(output, entries):
+    temporary = output + ".part"
+    with open(temporary, "wb") as out:
+        out.write(MAGIC + struct.pack("<I", len(entries)))
+        for relative, full in entries:
+            path_bytes = relative.encode("utf-8")
+            with open(full, "rb") as source:
+                data = source.read()
+            out.write(struct.pack("<II", len(path_bytes), len(data)) + path_bytes)
+            out.write(data)
+    os.replace(temporary, output)
+
+
+def main(argv):
+    if len(argv) == 3 and argv[1] == "--empty":
+        write_archive(argv[2], [])
+        return 0
+    if len(argv) != 3:
+        print(__doc__, file=sys.stderr)
+        return 2
+    try:
+        pack(argv[1], argv[2])
+    except PackError as error:
+        print(f"pack_payload: {error}", file=sys.stderr)
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
