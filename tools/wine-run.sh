@@ -1,9 +1,21 @@
 #!/usr/bin/env bash
-# Runs a Windows program under Wine in the prefix named by VIDLARK_WINEPREFIX
-# (default: build/wine-prefix next to this script's project), never the user's own.
+# Runs a Windows program under Wine in the prefix VIDLARK_WINEPREFIX (never the
+# user's own), creating the prefix first when it does not exist yet.
 set -e
-here=$(cd "$(dirname "$0")/.." && pwd)
-export WINEPREFIX="${VIDLARK_WINEPREFIX:-$here/build/wine-prefix}"
+: "${VIDLARK_WINEPREFIX:?names the Wine prefix to run in}"
+export WINEPREFIX="$VIDLARK_WINEPREFIX"
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
+if [ ! -f "$WINEPREFIX/system.reg" ]; then
+  mkdir -p "$(dirname "$WINEPREFIX")"
+  (
+    flock 9
+    # Wine's first start in a new prefix prints set-up noise; keep it out of
+    # the program's own output.
+    if [ ! -f "$WINEPREFIX/system.reg" ]; then
+      wine wineboot -i >/dev/null 2>&1 || true
+      wineserver -w
+    fi
+  ) 9>"$WINEPREFIX.lock"
+fi
 exec wine "$@"
