@@ -18,4 +18,7 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
     fi
   ) 9>"$WINEPREFIX.lock"
 fi
+# A server that outlives each program saves Wine's start-up on every test
+# (about three seconds); it leaves a minute after the last program ends.
+wineserver -p60 >/dev/null 2>&1 || true
 exec wine "$@"

@@ -1,0 +1,82 @@
+#include "bootstrap/errors.h"
+#include "bootstrap/text_conversion.h"
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <exception>
+#include <system_error>
+#include <type_traits>
+
+namespace vidlark {
+namespace {
+
+static_assert(!std::is_base_of_v<std::exception, BootstrapException>,
+              "a handler for standard exceptions must not catch setup failures");
+
+std::wstring RawSystemText(DWORD code)
+{
+    wchar_t* buffer = nullptr;
+    const DWORD length =
+        FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS | FORMAT_MESSAGE_ALLOCATE_BUFFER,
+                       nullptr, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+    std::wstring text(buffer, length);
+    LocalFree(buffer);
+    return text;
+}
+
+TEST(WindowsErrorText, IsTheSystemMessageWithoutItsLineBreak)
+{
+    const std::wstring raw = RawSystemText(ERROR_FILE_NOT_FOUND);
+    ASSERT_GE(raw.size(), 2u);
+    ASSERT_TRUE(raw.back() == L'\n' || raw.back() == L'\r' || raw.back() == L' ') << "system text has no line break";
+    const std::wstring text = WindowsErrorText(ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(raw.rfind(text, 0), 0u);
+    EXPECT_FALSE(iswspace(text.back()));
+    EXPECT_EQ(raw.find_first_not_of(L" \t\r\n", text.size()), std::wstring::npos);
+}
+
+TEST(WindowsErrorText, CodesWithoutMessageArePrintedUnsigned)
+{
+    EXPECT_EQ(WindowsErrorText(0x2000FFFFu), L"Windows error 536936447");
+    EXPECT_EQ(WindowsErrorText(0xE0001234u), L"Windows error 3758101044");
+    EXPECT_EQ(WindowsErrorText(0xFFFFFFFFu), L"Windows error 4294967295");
+}
+
+TEST(ThrowLastError, PrefixesTheContextToTheFailureOfTheLastCall)
+{
+    const HANDLE file = CreateFileW(L"C:\\no-such-folder-vidlark\\file.txt", GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_EQ(file, INVALID_HANDLE_VALUE);
+    const DWORD code = GetLastError();
+    try {
+        ThrowLastError(L"Could not open the test file");
+    } catch (const BootstrapException& failure) {
+        EXPECT_EQ(failure.Message(), L"Could not open the test file: " + WindowsErrorText(code));
+        return;
+    }
+    FAIL() << "nothing thrown";
+}
+
+TEST(Utf8ToWide, ConvertsStrictly)
+{
+    EXPECT_EQ(Utf8ToWide(""), L"");
+    EXPECT_EQ(Utf8ToWide("plain"), L"plain");
+    EXPECT_EQ(Utf8ToWide("\xD0\x93\xD0\xBE\xD1\x82\xD0\xBE\xD0\xB2\xD0\xBE"), L"Готово");
+    EXPECT_EQ(Utf8ToWide("\xF0\x9F\x98\x80"), L"\U0001F600");
+
+    const char* invalid[] = {"\xFF", "ab\xC3", "\xC0\xAF", "\xED\xA0\x80", "ok\x80"};
+    for (const char* text : invalid) {
+        EXPECT_THROW(Utf8ToWide(text), std::system_error) << text;
+    }
+}
+
+TEST(WideToUtf8, NeverFails)
+{
+    EXPECT_EQ(WideToUtf8(L""), "");
+    EXPECT_EQ(WideToUtf8(L"Готово."), "\xD0\x93\xD0\xBE\xD1\x82\xD0\xBE\xD0\xB2\xD0\xBE.");
+    EXPECT_EQ(WideToUtf8(std::wstring(1, wchar_t(0xD800))), "\xEF\xBF\xBD");
+}
+
+}  // namespace
+}  // namespace vidlark

@@ -1,0 +1,125 @@
+#include "bootstrap/errors.h"
+#include "bootstrap/options.h"
+#include "bootstrap/setup_path.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace vidlark {
+namespace {
+
+Options Parse(std::vector<std::wstring> arguments)
+{
+    arguments.insert(arguments.begin(), L"VidlarkSetup.exe");
+    std::vector<wchar_t*> argv;
+    for (auto& argument : arguments) {
+        argv.push_back(argument.data());
+    }
+    return ParseCommandLine(static_cast<int>(argv.size()), argv.data());
+}
+
+TEST(ParseCommandLine, NoArgumentsKeepsEveryDefault)
+{
+    const Options options = Parse({});
+    EXPECT_FALSE(options.silent || options.repair || options.uninstall || options.launch || options.fromTemp ||
+                 options.forceRuntime || options.testRuntimeDownload || options.testCoreExtract);
+    EXPECT_TRUE(options.desktopShortcut);
+    EXPECT_TRUE(options.startMenuShortcut);
+    EXPECT_EQ(options.waitPid, 0u);
+    EXPECT_EQ(options.language, L"en");
+    EXPECT_EQ(options.installDir, L"");
+    EXPECT_EQ(options.setupPath, GetSetupPath());
+}
+
+TEST(ParseCommandLine, RecognisesEachOptionAsWrittenIgnoringCase)
+{
+    struct Case {
+        std::vector<std::wstring> arguments;
+        std::function<bool(const Options&)> holds;
+        const char* what;
+    };
+    const std::vector<Case> cases = {
+        {{L"--silent"}, [](const Options& o) { return o.silent; }, "silent"},
+        {{L"--SILENT"}, [](const Options& o) { return o.silent; }, "upper case"},
+        {{L"--SiLeNt"}, [](const Options& o) { return o.silent; }, "mixed case"},
+        {{L"-silent"}, [](const Options& o) { return !o.silent; }, "single dash ignored"},
+        {{L"/silent"}, [](const Options& o) { return !o.silent; }, "slash ignored"},
+        {{L"--silent=1"}, [](const Options& o) { return !o.silent; }, "attached value ignored"},
+        {{L"--repair"}, [](const Options& o) { return o.repair && !o.silent; }, "repair"},
+        {{L"--uninstall"}, [](const Options& o) { return o.uninstall; }, "uninstall"},
+        {{L"--repair", L"--uninstall"}, [](const Options& o) { return o.repair && o.uninstall; }, "both kept"},
+        {{L"--launch"}, [](const Options& o) { return o.launch; }, "launch"},
+        {{L"--from-temp"}, [](const Options& o) { return o.fromTemp; }, "from temp"},
+        {{L"--force-runtime"}, [](const Options& o) { return o.forceRuntime && !o.silent; }, "force runtime"},
+        {{L"--test-runtime-download"},
+         [](const Options& o) { return o.testRuntimeDownload && o.silent; },
+         "runtime test implies silent"},
+        {{L"--test-core-extract"},
+         [](const Options& o) { return o.testCoreExtract && o.silent; },
+         "extract test implies silent"},
+        {{L"--silent", L"--silent"}, [](const Options& o) { return o.silent; }, "repeated flag"},
+        {{L"--language", L"ru"}, [](const Options& o) { return o.language == L"ru"; }, "russian"},
+        {{L"--LANGUAGE", L"RU"}, [](const Options& o) { return o.language == L"ru"; }, "russian, upper case"},
+        {{L"--language", L"de"}, [](const Options& o) { return o.language == L"en"; }, "unsupported language"},
+        {{L"--language", L""}, [](const Options& o) { return o.language == L"en"; }, "empty language"},
+        {{L"--language", L"ru", L"--language", L"fr"},
+         [](const Options& o) { return o.language == L"en"; },
+         "last language wins"},
+        {{L"--dir", L"  D:\\Apps\\..\\x "},
+         [](const Options& o) { return o.installDir == L"  D:\\Apps\\..\\x "; },
+         "folder stored unchanged"},
+        {{L"--dir", L"--silent"},
+         [](const Options& o) { return o.installDir == L"--silent" && !o.silent; },
+         "value taken even when it looks like an option"},
+        {{L"--dir", L"a", L"--dir", L"b"}, [](const Options& o) { return o.installDir == L"b"; }, "last folder wins"},
+        {{L"--wait-pid", L"1234"}, [](const Options& o) { return o.waitPid == 1234u; }, "process id"},
+        {{L"--bogus", L"--launch"}, [](const Options& o) { return o.launch; }, "unknown arguments ignored"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_TRUE(c.holds(Parse(c.arguments))) << c.what;
+    }
+}
+
+TEST(ParseCommandLine, MissingValueNamesTheOptionAsTyped)
+{
+    const std::vector<std::vector<std::wstring>> cases = {
+        {L"--dir"}, {L"--silent", L"--DIR"}, {L"--Language"}, {L"--wait-pid"}};
+    for (const auto& arguments : cases) {
+        try {
+            Parse(arguments);
+            ADD_FAILURE() << "no failure";
+        } catch (const BootstrapException& failure) {
+            EXPECT_EQ(failure.Message(), L"Missing value after " + arguments.back());
+        }
+    }
+}
+
+TEST(ParseProcessId, ConvertsLikeAnUnsignedDecimal)
+{
+    const std::vector<std::pair<std::wstring, uint32_t>> cases = {
+        {L"1234", 1234u},
+        {L"  \t42", 42u},
+        {L"+7", 7u},
+        {L"-1", 4294967295u},
+        {L"-2", 4294967294u},
+        {L"123abc", 123u},
+        {L"abc", 0u},
+        {L"", 0u},
+        {L"- 5", 0u},
+        {L"4294967295", 4294967295u},
+        {L"4294967296", 4294967295u},
+        {L"99999999999999999999999", 4294967295u},
+        {L"-4294967295", 1u},
+        {L"0x10", 0u},
+        {L"007", 7u},
+    };
+    for (const auto& [text, expected] : cases) {
+        EXPECT_EQ(ParseProcessId(text), expected) << "'" << std::string(text.begin(), text.end()) << "'";
+    }
+}
+
+}  // namespace
+}  // namespace vidlark

@@ -1,0 +1,42 @@
+#include "bootstrap/setup_path.h"
+
+#include "support/temp_folder.h"
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <filesystem>
+
+namespace vidlark {
+namespace {
+
+TEST(GetSetupPath, IsTheRunningExecutable)
+{
+    const std::filesystem::path path = GetSetupPath();
+    EXPECT_TRUE(path.is_absolute());
+    EXPECT_EQ(path.filename(), L"bootstrap_tests.exe");
+}
+
+TEST(CreateTempSetupFolder, IsNamedAfterTheProcessAndCanBeCreatedTwice)
+{
+    const std::wstring expected = std::filesystem::temp_directory_path().wstring();
+    const std::wstring first = CreateTempSetupFolder();
+    const std::wstring second = CreateTempSetupFolder();
+    EXPECT_EQ(first, second);
+    EXPECT_EQ(std::filesystem::path(first).filename(), L"VidlarkSetup-" + std::to_wstring(GetCurrentProcessId()));
+    EXPECT_NE(first.back(), L'\\');
+    EXPECT_TRUE(std::filesystem::is_directory(first));
+    std::filesystem::remove(first);
+}
+
+TEST(WriteErrorLog, ReplacesTheLogWithByteOrderMarkAndMessage)
+{
+    const std::filesystem::path log = std::filesystem::temp_directory_path() / L"Vidlark-bootstrapper-error.log";
+    WriteErrorLog(L"first, much longer message");
+    WriteErrorLog(L"Ошибка");
+    EXPECT_EQ(test::ReadFileBytes(log), std::string("\xFF\xFE\x1E\x04\x48\x04\x38\x04\x31\x04\x3A\x04\x30\x04", 14));
+    std::filesystem::remove(log);
+}
+
+}  // namespace
+}  // namespace vidlark

@@ -1,0 +1,104 @@
+#include "bootstrap/errors.h"
+#include "install/install_location.h"
+#include "install/registry_access.h"
+
+#include "support/registry_guard.h"
+#include "support/temp_folder.h"
+
+#include <gtest/gtest.h>
+#include <shlobj.h>
+#include <windows.h>
+
+#include <filesystem>
+
+namespace vidlark {
+namespace {
+
+const std::wstring ProductKey = std::wstring(UninstallKeyPath) + L"Vidlark";
+
+std::wstring Resolve(const std::wstring& installDir)
+{
+    Options options;
+    options.installDir = installDir;
+    return ResolveInstallDirectory(options);
+}
+
+// Runs the body with the process's current folder set to `folder`.
+template <typename Body>
+void InCurrentFolder(const std::filesystem::path& folder, Body body)
+{
+    const std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::current_path(folder);
+    body();
+    std::filesystem::current_path(previous);
+}
+
+TEST(ResolveInstallDirectory, NormalisesTheFolderAsked)
+{
+    test::RegistryKeyGuard guard(ProductKey);
+    const std::vector<std::pair<std::wstring, std::wstring>> cases = {
+        {L"C:\\Apps\\..\\Vidlark", L"C:\\Vidlark"},
+        {L"C:\\Apps\\.\\Vidlark", L"C:\\Apps\\Vidlark"},
+        {L"C:/Apps//Vidlark", L"C:\\Apps\\Vidlark"},
+        {L"C:\\Apps\\Vidlark\\", L"C:\\Apps\\Vidlark\\"},
+        {L"C:\\Apps\\Vidlark\\\\", L"C:\\Apps\\Vidlark\\"},
+        {L"C:\\Программы\\Vidlark", L"C:\\Программы\\Vidlark"},
+    };
+    for (const auto& [asked, expected] : cases) {
+        EXPECT_EQ(Resolve(asked), expected);
+    }
+}
+
+TEST(ResolveInstallDirectory, RefusesADriveRoot)
+{
+    test::RegistryKeyGuard guard(ProductKey);
+    for (const wchar_t* root : {L"C:\\", L"C:\\.", L"C:/", L"C:\\Apps\\..", L"C:\\Apps\\..\\.\\"}) {
+        try {
+            Resolve(root);
+            ADD_FAILURE() << "accepted a drive root";
+        } catch (const BootstrapException& failure) {
+            EXPECT_EQ(failure.Message(), L"A drive root cannot be used for installation.");
+        }
+    }
+}
+
+TEST(ResolveInstallDirectory, ResolvesARelativeFolderAgainstTheCurrentFolder)
+{
+    test::RegistryKeyGuard guard(ProductKey);
+    test::TempFolder current;
+    InCurrentFolder(current.Path(), [&] {
+        EXPECT_EQ(Resolve(L"Apps\\Vidlark"), (current.Path() / L"Apps\\Vidlark").wstring());
+        EXPECT_EQ(Resolve(L"..\\Vidlark"), (current.Path().parent_path() / L"Vidlark").wstring());
+    });
+}
+
+TEST(ResolveInstallDirectory, FallsBackToTheRecordedThenTheDefaultFolder)
+{
+    test::RegistryKeyGuard guard(ProductKey);
+    wchar_t localAppData[MAX_PATH] = {};
+    ASSERT_EQ(SHGetFolderPathW(nullptr, CSIDL_LOCAL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, localAppData), S_OK);
+    const std::wstring defaultFolder = (std::filesystem::path(localAppData) / L"Vidlark").wstring();
+
+    EXPECT_EQ(Resolve(L""), defaultFolder);
+
+    WriteRegistryString(ProductKey, L"InstallLocation", L"");
+    EXPECT_EQ(Resolve(L""), defaultFolder) << "an empty recorded value counts as absent";
+
+    WriteRegistryString(ProductKey, L"InstallLocation", L"D:\\Recorded\\Vidlark\\");
+    EXPECT_EQ(Resolve(L""), L"D:\\Recorded\\Vidlark\\");
+    EXPECT_EQ(Resolve(L"E:\\Asked"), L"E:\\Asked") << "the folder asked for wins over the recorded one";
+
+    WriteRegistryString(ProductKey, L"InstallLocation", L"C:\\");
+    EXPECT_THROW(Resolve(L""), BootstrapException) << "a recorded drive root is refused too";
+}
+
+TEST(GetShellFolderPath, GivesTheUsersFolders)
+{
+    const std::filesystem::path local = GetShellFolderPath(CSIDL_LOCAL_APPDATA);
+    EXPECT_TRUE(local.is_absolute());
+    EXPECT_TRUE(std::filesystem::is_directory(local));
+    EXPECT_NE(GetShellFolderPath(CSIDL_APPDATA), local.wstring());
+}
+
+}  // namespace
+}  // namespace vidlark

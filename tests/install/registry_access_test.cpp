@@ -1,0 +1,46 @@
+#include "bootstrap/errors.h"
+#include "install/registry_access.h"
+
+#include "support/registry_guard.h"
+
+#include <gtest/gtest.h>
+
+namespace vidlark {
+namespace {
+
+const std::wstring TestRoot = L"Software\\VidlarkSetupTests";
+
+TEST(WriteRegistryString, CreatesMissingParentKeys)
+{
+    test::RegistryKeyGuard guard(TestRoot);
+    const std::wstring deep = TestRoot + L"\\one\\two\\three";
+    WriteRegistryString(deep, L"Value", L"Путь C:\\Apps");
+    WriteRegistryString(deep, nullptr, L"default");
+    EXPECT_EQ(ReadRegistryString(HKEY_CURRENT_USER, deep, L"Value"), L"Путь C:\\Apps");
+    EXPECT_EQ(ReadRegistryString(HKEY_CURRENT_USER, deep, nullptr), L"default");
+
+    WriteRegistryString(deep, L"Value", L"");
+    EXPECT_EQ(ReadRegistryString(HKEY_CURRENT_USER, deep, L"Value"), L"");
+}
+
+TEST(ReadRegistryString, AnswersEmptyForWhatItCannotRead)
+{
+    test::RegistryKeyGuard guard(TestRoot);
+    WriteRegistryString(TestRoot, L"Text", L"x");
+    const DWORD number = 7;
+    ASSERT_EQ(RegSetKeyValueW(HKEY_CURRENT_USER, TestRoot.c_str(), L"Number", REG_DWORD, &number, sizeof(number)),
+              ERROR_SUCCESS);
+    const std::wstring tooLong(40000, L'a');  // 80,002 bytes: more than the reader's buffer
+    ASSERT_EQ(RegSetKeyValueW(HKEY_CURRENT_USER, TestRoot.c_str(), L"Long", REG_SZ, tooLong.c_str(),
+                              static_cast<DWORD>((tooLong.size() + 1) * sizeof(wchar_t))),
+              ERROR_SUCCESS);
+
+    EXPECT_EQ(ReadRegistryString(HKEY_CURRENT_USER, TestRoot, L"Text"), L"x");
+    EXPECT_EQ(ReadRegistryString(HKEY_CURRENT_USER, TestRoot, L"Missing"), L"");
+    EXPECT_EQ(ReadRegistryString(HKEY_CURRENT_USER, TestRoot + L"\\NoSuchKey", L"Text"), L"");
+    EXPECT_EQ(ReadRegistryString(HKEY_CURRENT_USER, TestRoot, L"Number"), L"");
+    EXPECT_EQ(ReadRegistryString(HKEY_CURRENT_USER, TestRoot, L"Long"), L"");
+}
+
+}  // namespace
+}  // namespace vidlark
