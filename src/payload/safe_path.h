@@ -2,6 +2,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vidlark {
 
@@ -9,5 +10,15 @@ namespace vidlark {
 // migrated file) to a full path below `baseFolder`. Refuses links above, at
 // and below the base, rooted or empty paths, ":" and NUL, and ".." elements.
 std::wstring ResolveOwnedPath(const std::wstring& baseFolder, std::string_view relativePath);
+
+// The rules that need no disk: converts the relative path (invalid UTF-8
+// throws std::system_error) and refuses empty or rooted paths, ":" and NUL
+// ("Unsafe path ...") and ".." elements ("Unsafe parent path ..."). Returns
+// the converted path.
+std::wstring CheckRelativePathText(std::string_view relativePath);
+
+// The elements of a path: "/" and "\" both separate, runs of separators
+// count as one, and a trailing separator yields a final empty element.
+std::vector<std::wstring> SplitPathElements(std::wstring_view path);
 
 }  // namespace vidlark

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <string>
+
+namespace vidlark::test {
+
+// Made on the host by make_link_fixture.sh (see its layout); CTest runs it
+// before the payload tests.
+inline const std::wstring LinkFixture = L"C:\\vidlark-link-fixture";
+
+// Fails the calling test, rather than letting it pass for the wrong reason,
+// when the fixture is missing or its links do not read as reparse points.
+inline ::testing::AssertionResult LinkFixtureIsReady()
+{
+    const DWORD attributes = GetFileAttributesW((LinkFixture + L"\\link-to-real").c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
+        return ::testing::AssertionFailure()
+               << "C:\\vidlark-link-fixture\\link-to-real is missing or not a link; run the payload tests "
+                  "through ctest, which makes it with tests/payload/make_link_fixture.sh";
+    }
+    return ::testing::AssertionSuccess();
+}
+
+}  // namespace vidlark::test

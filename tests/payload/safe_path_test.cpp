@@ -1,0 +1,178 @@
+#include "payload/safe_path.h"
+
+#include "bootstrap/errors.h"
+#include "link_fixture.h"
+#include "support/temp_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+namespace vidlark {
+namespace {
+
+using test::LinkFixture;
+using test::TempFolder;
+
+const std::wstring LinksMessage = L"Installation paths cannot contain links or junctions.";
+const std::wstring UnsafePath = L"Unsafe path in installation manifest.";
+const std::wstring UnsafeParent = L"Unsafe parent path in installation manifest.";
+
+// The refusal message, or L"" when the path was accepted (then `resolved`
+// holds the result).
+std::wstring Refusal(const std::wstring& base, std::string_view relative, std::wstring* resolved = nullptr)
+{
+    try {
+        const std::wstring path = ResolveOwnedPath(base, relative);
+        if (resolved != nullptr) {
+            *resolved = path;
+        }
+        return L"";
+    } catch (const BootstrapException& refusal) {
+        return refusal.Message();
+    }
+}
+
+struct TextCase {
+    std::string relative;
+    std::wstring refusal;  // empty: accepted
+};
+
+TEST(ResolveOwnedPathTest, RefusesRootedEmptyColonAndNulThenParentElements)
+{
+    const TextCase cases[] = {
+        {"", UnsafePath},
+        {"\\outside", UnsafePath},
+        {"/outside", UnsafePath},
+        {"C:\\outside", UnsafePath},
+        {"C:/outside", UnsafePath},
+        {"C:outside", UnsafePath},
+        {"\\\\server\\share\\file", UnsafePath},
+        {"//server/share/file", UnsafePath},
+        {"\\\\?\\C:\\outside", UnsafePath},
+        {"\\\\.\\pipe\\outside", UnsafePath},
+        {"\\??\\C:\\outside", UnsafePath},
+        {"owned.json:stream", UnsafePath},
+        {"folder/owned.json:", UnsafePath},
+        {std::string("owned\0.json", 11), UnsafePath},
+        {std::string("owned.json\0", 11), UnsafePath},
+        // Form and characters are judged before parent elements.
+        {"/../outside", UnsafePath},
+        {"../outside:stream", UnsafePath},
+        {"../outside", UnsafeParent},
+        {"../outside.json", UnsafeParent},
+        {"..", UnsafeParent},
+        {"a/..", UnsafeParent},
+        {"a/../b", UnsafeParent},
+        {"a\\..\\b", UnsafeParent},
+        {"a//..\\/b", UnsafeParent},
+        {"a/../", UnsafeParent},
+        {"./a", L""},
+        {"a/./b", L""},
+        {"...", L""},
+        {"..a/b..", L""},
+        {".hidden", L""},
+    };
+    const TempFolder base;
+    for (const TextCase& item : cases) {
+        SCOPED_TRACE("relative path: \"" + item.relative + "\"");
+        EXPECT_EQ(Refusal(base.Path().wstring(), item.relative), item.refusal);
+    }
+}
+
+TEST(ResolveOwnedPathTest, JoinsWithOneBackslashAndKeepsTheRelativeSeparators)
+{
+    struct JoinCase {
+        std::wstring base;
+        std::string relative;
+        std::wstring expected;
+    };
+    const TempFolder folder;
+    const std::wstring base = folder.Path().wstring();
+    const JoinCase cases[] = {
+        {base, "owned.json", base + L"\\owned.json"},
+        {base, "a/b", base + L"\\a/b"},
+        {base, "a\\b", base + L"\\a\\b"},
+        {base, "a//b/", base + L"\\a//b/"},
+        {base, "./a", base + L"\\./a"},
+        {base + L"\\", "a/b", base + L"\\a/b"},
+        {base + L"/", "a", base + L"/a"},
+        // Neither the base nor the target has to exist yet.
+        {base + L"\\missing\\deeper", "new/file.txt", base + L"\\missing\\deeper\\new/file.txt"},
+        {base, "\xD0\xBF\xD0\xB0\xD0\xBF\xD0\xBA\xD0\xB0/\xD1\x84.txt", base + L"\\\x043F\x0430\x043F\x043A\x0430/\x0444.txt"},
+    };
+    for (const JoinCase& item : cases) {
+        SCOPED_TRACE("relative path: \"" + item.relative + "\"");
+        std::wstring resolved;
+        ASSERT_EQ(Refusal(item.base, item.relative, &resolved), L"");
+        EXPECT_EQ(resolved, item.expected);
+    }
+}
+
+TEST(ResolveOwnedPathTest, InvalidUtf8FailsWithTheConversionErrorNotARefusal)
+{
+    const TempFolder base;
+    for (const std::string& relative : {std::string("\xFF"), std::string("a/\xC3"), std::string("\xC0\xAF..")}) {
+        SCOPED_TRACE(relative);
+        EXPECT_THROW(ResolveOwnedPath(base.Path().wstring(), relative), std::system_error);
+    }
+}
+
+TEST(ResolveOwnedPathTest, BaseWithoutAnAbsoluteFormFailsWithTheFileSystemError)
+{
+    try {
+        ResolveOwnedPath(L"", "owned.json");
+        FAIL() << "an empty base was accepted";
+    } catch (const std::filesystem::filesystem_error& error) {
+        EXPECT_NE(std::string(error.what()).find("absolute"), std::string::npos) << error.what();
+    }
+}
+
+// The links below come from make_link_fixture.sh.
+TEST(ResolveOwnedPathTest, RefusesLinksAboveAtAndBelowTheBase)
+{
+    ASSERT_TRUE(test::LinkFixtureIsReady());
+    const std::wstring linked = LinkFixture + L"\\link-to-real";
+    const std::wstring owner = LinkFixture + L"\\owner";
+    struct LinkCase {
+        std::wstring base;
+        std::string relative;
+        std::wstring refusal;  // empty: accepted
+    };
+    const LinkCase cases[] = {
+        // The base itself, with or without a trailing separator.
+        {linked, "owned.json", LinksMessage},
+        {linked + L"\\", "owned.json", LinksMessage},
+        // A link above the base, whether the base exists or not.
+        {linked + L"\\base", "sub/owned.json", LinksMessage},
+        {linked + L"\\base\\missing", "owned.json", LinksMessage},
+        // The walk above the base comes first: whatever the relative path says.
+        {linked + L"\\base", "../outside", LinksMessage},
+        {linked + L"\\base", "C:\\outside", LinksMessage},
+        {linked + L"\\base", "\xFF", LinksMessage},
+        // The same folders reached without the link pass.
+        {LinkFixture + L"\\real\\base", "sub/owned.json", L""},
+        // A link at a subfolder: everything through it is refused...
+        {owner, "linked", LinksMessage},
+        {owner, "linked/owned.json", LinksMessage},
+        {owner, "linked\\base\\sub\\owned.json", LinksMessage},
+        {owner, "./linked//owned.json", LinksMessage},
+        // ...the target itself being a link too...
+        {owner, "owned.json", LinksMessage},
+        // ...while its siblings and paths not yet made pass.
+        {owner, "sibling/owned.json", L""},
+        {owner, "new/owned.json", L""},
+        // Parent elements are refused before anything below the base is read.
+        {owner, "linked/../sibling", UnsafeParent},
+    };
+    for (const LinkCase& item : cases) {
+        SCOPED_TRACE(testing::Message() << "relative path \"" << item.relative << "\" below "
+                                        << std::filesystem::path(item.base).string());
+        EXPECT_EQ(Refusal(item.base, item.relative), item.refusal);
+    }
+}
+
+}  // namespace
+}  // namespace vidlark
