@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs a Windows program under Wine in the prefix VIDLARK_WINEPREFIX (never the
 # user's own), creating the prefix first when it does not exist yet.
-set -e
+set -eu
 : "${VIDLARK_WINEPREFIX:?names the Wine prefix to run in}"
 export WINEPREFIX="$VIDLARK_WINEPREFIX"
 export WINEDEBUG=-all
@@ -21,4 +21,14 @@ fi
 # A server that outlives each program saves Wine's start-up on every test
 # (about three seconds); it leaves a minute after the last program ends.
 wineserver -p60 >/dev/null 2>&1 || true
-exec wine "$@"
+
+# Wine's own helper processes (the desktop, services) inherit the program's
+# output and outlive it; a caller that reads to the end of a pipe, as CTest
+# does, would wait for them. The output goes through files instead.
+output=$(mktemp) errors=$(mktemp)
+trap 'rm -f "$output" "$errors"' EXIT
+status=0
+wine "$@" >"$output" 2>"$errors" || status=$?
+cat "$output"
+cat "$errors" >&2
+exit "$status"

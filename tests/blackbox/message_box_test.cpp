@@ -1,0 +1,42 @@
+#include "setup_fixture.h"
+
+namespace vidlark::test {
+namespace {
+
+using FailureMessage = SetupProgram;
+
+constexpr DWORD WindowTimeoutMs = 30000;
+
+TEST_F(FailureMessage, MissingOptionValueIsShownEvenWhenSilentAndNotLogged)
+{
+    ChildProcess setup = StartProgram(VIDLARK_TEST_SETUP_EXE, L"--silent --Dir");
+    const HWND box = WaitForMessageBox(setup.id, L"Vidlark Setup", WindowTimeoutMs);
+    ASSERT_NE(box, nullptr) << "no message box; is DISPLAY set for the tests?";
+    EXPECT_EQ(MessageBoxText(box), L"Missing value after --Dir");
+    EXPECT_FALSE(WaitForExit(setup, 500).has_value()) << "exited before the user answered";
+
+    PressOk(box);
+    EXPECT_EQ(WaitForExit(setup, 30000), 1u);
+    EXPECT_FALSE(std::filesystem::exists(ErrorLog()));
+}
+
+TEST_F(FailureMessage, AWaitingSetupGoesOnWhenTheProcessItWaitsForEnds)
+{
+    // The window is not part of this build: without --silent the program shows
+    // that in its failure box and stays until the box is answered.
+    ChildProcess predecessor = StartProgram(VIDLARK_TEST_SETUP_EXE, L"");
+    const HWND box = WaitForMessageBox(predecessor.id, L"Vidlark Setup", WindowTimeoutMs);
+    ASSERT_NE(box, nullptr) << "no message box; is DISPLAY set for the tests?";
+    EXPECT_NE(MessageBoxText(box).find(L"not available in this build"), std::wstring::npos);
+
+    ChildProcess waiting =
+        StartProgram(VIDLARK_TEST_SETUP_EXE, L"--test-core-extract --wait-pid " + std::to_wstring(predecessor.id));
+    EXPECT_FALSE(WaitForExit(waiting, 3000).has_value()) << "did not wait for the predecessor";
+
+    PressOk(box);
+    EXPECT_EQ(WaitForExit(predecessor, 30000), 1u);
+    EXPECT_EQ(WaitForExit(waiting, 60000), 0u);
+}
+
+}  // namespace
+}  // namespace vidlark::test

@@ -1,0 +1,117 @@
+#include "support/process_driver.h"
+
+#include "bootstrap/quote_argument.h"
+
+#include <vector>
+
+namespace vidlark::test {
+
+namespace {
+
+struct WindowSearch {
+    DWORD processId;
+    const wchar_t* caption;  // null: any visible window
+    HWND found;
+};
+
+BOOL CALLBACK MatchWindow(HWND window, LPARAM parameter)
+{
+    auto& search = *reinterpret_cast<WindowSearch*>(parameter);
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    if (owner != search.processId || !IsWindowVisible(window)) {
+        return TRUE;
+    }
+    if (search.caption != nullptr) {
+        wchar_t className[64] = {};
+        wchar_t caption[256] = {};
+        GetClassNameW(window, className, 64);
+        GetWindowTextW(window, caption, 256);
+        if (std::wstring(className) != L"#32770" || search.caption != std::wstring(caption)) {
+            return TRUE;
+        }
+    }
+    search.found = window;
+    return FALSE;
+}
+
+HWND FindProcessWindow(DWORD processId, const wchar_t* caption)
+{
+    WindowSearch search{processId, caption, nullptr};
+    EnumWindows(MatchWindow, reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+}  // namespace
+
+ChildProcess::~ChildProcess()
+{
+    if (process && WaitForSingleObject(process.Get(), 0) == WAIT_TIMEOUT) {
+        TerminateProcess(process.Get(), 255);
+        WaitForSingleObject(process.Get(), 5000);
+    }
+}
+
+ChildProcess StartProgram(const std::wstring& program, const std::wstring& arguments)
+{
+    std::wstring commandLine = QuoteArgument(program) + (arguments.empty() ? L"" : L" " + arguments);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION information{};
+    if (!CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                        &information)) {
+        return {};
+    }
+    CloseHandle(information.hThread);
+    ChildProcess child;
+    child.process.Reset(information.hProcess);
+    child.id = information.dwProcessId;
+    return child;
+}
+
+std::optional<DWORD> WaitForExit(const ChildProcess& child, DWORD timeoutMs)
+{
+    if (!child.process || WaitForSingleObject(child.process.Get(), timeoutMs) != WAIT_OBJECT_0) {
+        return std::nullopt;
+    }
+    DWORD code = 0;
+    GetExitCodeProcess(child.process.Get(), &code);
+    return code;
+}
+
+std::optional<DWORD> RunProgram(const std::wstring& program, const std::wstring& arguments, DWORD timeoutMs)
+{
+    const ChildProcess child = StartProgram(program, arguments);
+    return WaitForExit(child, timeoutMs);
+}
+
+HWND WaitForMessageBox(DWORD processId, const std::wstring& caption, DWORD timeoutMs)
+{
+    const ULONGLONG deadline = GetTickCount64() + timeoutMs;
+    do {
+        if (HWND window = FindProcessWindow(processId, caption.c_str())) {
+            return window;
+        }
+        Sleep(100);
+    } while (GetTickCount64() < deadline);
+    return nullptr;
+}
+
+bool HasVisibleWindow(DWORD processId)
+{
+    return FindProcessWindow(processId, nullptr) != nullptr;
+}
+
+std::wstring MessageBoxText(HWND messageBox)
+{
+    wchar_t text[4096] = {};
+    GetDlgItemTextW(messageBox, 0xFFFF, text, 4096);
+    return text;
+}
+
+void PressOk(HWND messageBox)
+{
+    SendMessageW(GetDlgItem(messageBox, IDOK), BM_CLICK, 0, 0);
+}
+
+}  // namespace vidlark::test

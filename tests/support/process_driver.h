@@ -1,0 +1,45 @@
+#pragma once
+
+#include "bootstrap/unique_handle.h"
+
+#include <windows.h>
+
+#include <optional>
+#include <string>
+
+namespace vidlark::test {
+
+// A program started by a test; ended by force if the test leaves it running.
+struct ChildProcess {
+    UniqueKernelHandle process;
+    DWORD id = 0;
+
+    ChildProcess() = default;
+    ChildProcess(ChildProcess&&) = default;
+    ChildProcess& operator=(ChildProcess&&) = default;
+    ~ChildProcess();
+};
+
+// Starts `program` with `arguments` (already quoted as a command line).
+ChildProcess StartProgram(const std::wstring& program, const std::wstring& arguments);
+
+// The exit code, or nothing if the program is still running after `timeoutMs`.
+std::optional<DWORD> WaitForExit(const ChildProcess& child, DWORD timeoutMs);
+
+// Starts the program and waits up to `timeoutMs` for its exit code.
+std::optional<DWORD> RunProgram(const std::wstring& program, const std::wstring& arguments, DWORD timeoutMs = 60000);
+
+// The message box (dialog class "#32770") with this caption that the process
+// shows, waiting up to `timeoutMs`; null when none appears.
+HWND WaitForMessageBox(DWORD processId, const std::wstring& caption, DWORD timeoutMs);
+
+// Whether the process has any visible top-level window at this moment.
+bool HasVisibleWindow(DWORD processId);
+
+// The message text of a message box (its static control 0xFFFF).
+std::wstring MessageBoxText(HWND messageBox);
+
+// Clicks the message box's OK button.
+void PressOk(HWND messageBox);
+
+}  // namespace vidlark::test
