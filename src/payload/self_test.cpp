@@ -1,4 +1,93 @@
 #include "payload/self_test.h"
+
+#include "bootstrap/errors.h"
+#include "bootstrap/text_conversion.h"
+#include "install/product_identity.h"
+#include "payload/manifests.h"
+
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+
 namespace vidlark {
-void RunRegressionSelfTest(const std::wstring&) {}
+
+namespace {
+
+[[noreturn]] void Fail()
+{
+    throw BootstrapException(L"Native installer regression test failed.");
 }
+
+void Expect(bool condition)
+{
+    if (!condition) {
+        Fail();
+    }
+}
+
+// Only a BootstrapException counts as a refusal; anything else is a fault of
+// its own and passes through with its own message.
+template <typename Operation>
+void ExpectRefusal(Operation operation)
+{
+    try {
+        operation();
+    } catch (const BootstrapException&) {
+        return;
+    }
+    Fail();
+}
+
+}  // namespace
+
+void RunRegressionSelfTest(const std::wstring& baseFolder)
+{
+    RunRegressionSelfTestWith(baseFolder, SelfTestRules{});
+}
+
+void RunRegressionSelfTestWith(const std::wstring& baseFolder, const SelfTestRules& rules)
+{
+    // The version rule first, before anything touches the disk.
+    Expect(!rules.isSupportedRuntimeVersion(L"10.0.7"));
+    Expect(rules.isSupportedRuntimeVersion(L"10.0.12"));
+    Expect(!rules.isSupportedRuntimeVersion(L"10.0.12-preview.1"));
+    Expect(!rules.isSupportedRuntimeVersion(L"9.0.99"));
+
+    const ProductIdentity& current = CurrentProduct();
+    const ProductIdentity& legacy = LegacyProduct();
+    const std::string currentIdentity = WideToUtf8(current.displayName);
+
+    const std::filesystem::path folder = std::filesystem::path(baseFolder) / L"ownership-test";
+    std::filesystem::create_directories(folder);
+    const std::wstring testFolder = folder.wstring();
+    const std::wstring ownedFile = (folder / L"owned.json").wstring();
+    const std::wstring userFile = (folder / L"user.json").wstring();
+    const std::wstring installManifest = InstallManifestPath(testFolder, current.manifestPrefix);
+    const std::wstring filesManifest = FilesManifestPath(testFolder, current.manifestPrefix);
+
+    WriteJsonFile(ownedFile, nlohmann::json::object());
+    WriteJsonFile(userFile, nlohmann::json::object());
+    WriteJsonFile(installManifest, nlohmann::json::object({{"product", currentIdentity}}));
+    WriteJsonFile(filesManifest, nlohmann::json::array({"owned.json", "../outside.json"}));
+
+    // The identity matches, so only validating every entry before deleting
+    // any keeps "owned.json" alive.
+    ExpectRefusal([&] { rules.removeOwnedFiles(testFolder, current.manifestPrefix, currentIdentity); });
+    Expect(PathExists(ownedFile));
+
+    for (const char* unsafe : {"../outside", "C:\\outside", "\\outside", "owned.json:stream"}) {
+        ExpectRefusal([&] { rules.resolveOwnedPath(testFolder, unsafe); });
+    }
+
+    // The legacy product has no manifests here, so its removal must not touch
+    // the current product's files.
+    rules.removeOwnedFiles(testFolder, legacy.manifestPrefix, WideToUtf8(legacy.displayName));
+    Expect(PathExists(installManifest));
+
+    WriteJsonFile(filesManifest, nlohmann::json::array({"owned.json"}));
+    rules.removeOwnedFiles(testFolder, current.manifestPrefix, currentIdentity);
+    Expect(!PathExists(ownedFile));
+    Expect(PathExists(userFile));
+}
+
+}  // namespace vidlark

@@ -1,11 +1,31 @@
 #pragma once
 
+#include "payload/owned_removal.h"
+#include "payload/safe_path.h"
+#include "prereq/runtime_version.h"
+
+#include <functional>
 #include <string>
+#include <string_view>
 
 namespace vidlark {
 
+// The rules the self-test exercises. The real ones by default; a test swaps one
+// for a broken variant to prove that the self-test notices.
+struct SelfTestRules {
+    std::function<bool(const std::wstring& version)> isSupportedRuntimeVersion = IsSupportedRuntimeVersion;
+    std::function<void(const std::wstring& installFolder, const std::wstring& manifestPrefix,
+                       const std::string& expectedIdentity)>
+        removeOwnedFiles = RemoveOwnedFiles;
+    std::function<std::wstring(const std::wstring& baseFolder, std::string_view relativePath)> resolveOwnedPath =
+        ResolveOwnedPath;
+};
+
 // Checks the runtime version rule, owned-file removal and the path rules
 // inside "<base>\ownership-test"; throws "Native installer regression test failed."
+// when a rule misbehaves. Leaves the folder behind holding only "user.json".
 void RunRegressionSelfTest(const std::wstring& baseFolder);
+
+void RunRegressionSelfTestWith(const std::wstring& baseFolder, const SelfTestRules& rules);
 
 }  // namespace vidlark

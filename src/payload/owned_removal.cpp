@@ -1,0 +1,110 @@
+#include "payload/owned_removal.h"
+
+#include "bootstrap/errors.h"
+#include "bootstrap/unique_handle.h"
+#include "payload/manifests.h"
+#include "payload/safe_path.h"
+
+#include <windows.h>
+
+#include <filesystem>
+#include <system_error>
+#include <vector>
+
+namespace vidlark {
+
+namespace {
+
+bool IsSeparator(wchar_t character)
+{
+    return character == L'\\' || character == L'/';
+}
+
+// Path texts compared the way the manifests' own paths must be recognised:
+// letters case-sensitively, any run of separators as one, nothing else folded.
+bool SamePath(const std::wstring& left, const std::wstring& right)
+{
+    std::size_t i = 0;
+    std::size_t j = 0;
+    while (i < left.size() && j < right.size()) {
+        if (IsSeparator(left[i]) && IsSeparator(right[j])) {
+            while (i < left.size() && IsSeparator(left[i])) {
+                ++i;
+            }
+            while (j < right.size() && IsSeparator(right[j])) {
+                ++j;
+            }
+        } else if (left[i] == right[j]) {
+            ++i;
+            ++j;
+        } else {
+            return false;
+        }
+    }
+    return i == left.size() && j == right.size();
+}
+
+// std::filesystem::remove, except that a read-only entry goes too: mingw's
+// remove refuses it with "Access denied". The attribute comes back if the
+// deletion fails, so a stopped removal leaves the file as it found it.
+void RemoveEntry(const std::wstring& path)
+{
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_READONLY) == 0) {
+        std::filesystem::remove(path);
+        return;
+    }
+    // A failure to clear the flag surfaces as the removal's own error.
+    SetFileAttributesW(path.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
+    ScopeExit restoreAttributes([&] { SetFileAttributesW(path.c_str(), attributes); });
+    std::filesystem::remove(path);
+    restoreAttributes.Dismiss();
+}
+
+}  // namespace
+
+bool PathExists(const std::wstring& path)
+{
+    std::error_code error;
+    const bool exists = std::filesystem::exists(path, error);
+    if (error) {
+        throw std::filesystem::filesystem_error("exists", path, error);
+    }
+    return exists;
+}
+
+void RemoveOwnedFiles(const std::wstring& installFolder, const std::wstring& manifestPrefix,
+                      const std::string& expectedIdentity)
+{
+    const std::wstring installManifest = InstallManifestPath(installFolder, manifestPrefix);
+    const std::wstring filesManifest = FilesManifestPath(installFolder, manifestPrefix);
+
+    // Half an installation is not ours to judge: leave it alone.
+    if (!PathExists(installManifest) || !PathExists(filesManifest)) {
+        return;
+    }
+
+    if (ManifestProduct(ReadJsonFile(installManifest)) != expectedIdentity) {
+        throw BootstrapException(L"Installation identity does not match.");
+    }
+
+    // Resolve every entry before deleting any: one bad entry must leave the
+    // whole installation as it was.
+    std::vector<std::wstring> ownedPaths;
+    for (const std::string& entry : FilesManifestEntries(ReadJsonFile(filesManifest))) {
+        ownedPaths.push_back(ResolveOwnedPath(installFolder, entry));
+    }
+
+    for (const std::wstring& path : ownedPaths) {
+        // The manifests go last: until every owned file is gone they are what
+        // lets a second call finish an interrupted removal.
+        if (SamePath(path, installManifest) || SamePath(path, filesManifest)) {
+            continue;
+        }
+        RemoveEntry(path);
+    }
+    RemoveEntry(filesManifest);
+    RemoveEntry(installManifest);
+}
+
+}  // namespace vidlark

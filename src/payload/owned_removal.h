@@ -1,0 +1,23 @@
+#pragma once
+
+#include <string>
+
+namespace vidlark {
+
+// Removes exactly what one installation owns: the files its files manifest
+// lists (below `installFolder`), then the files manifest, then the install
+// manifest. Does nothing when either manifest is missing. Every entry is
+// checked before anything is deleted, so a foreign identity ("Installation
+// identity does not match."), a refused path or a malformed manifest removes
+// nothing. Folders and unlisted files always stay. A failed deletion throws
+// std::filesystem::filesystem_error and leaves both manifests, so a second
+// call completes the job.
+void RemoveOwnedFiles(const std::wstring& installFolder, const std::wstring& manifestPrefix,
+                      const std::string& expectedIdentity);
+
+// std::filesystem::exists, except that a test that cannot be made throws
+// filesystem_error "exists" with the path; libstdc++ would name its internal
+// "status" call instead.
+bool PathExists(const std::wstring& path);
+
+}  // namespace vidlark

@@ -1,0 +1,115 @@
+#include "bootstrap/errors.h"
+#include "payload/manifests.h"
+#include "payload/self_test.h"
+
+#include "support/temp_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <optional>
+#include <set>
+#include <string>
+
+namespace vidlark {
+namespace {
+
+namespace fs = std::filesystem;
+using Listing = std::set<std::wstring>;
+
+// None when the folder does not exist.
+std::optional<Listing> Contents(const fs::path& folder)
+{
+    if (!fs::exists(folder)) {
+        return std::nullopt;
+    }
+    Listing listing;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
+        listing.insert(entry.path().filename().wstring());
+    }
+    return listing;
+}
+
+// The classic fault: each entry is deleted as soon as it is resolved, so a bad
+// entry late in the list comes too late to save the earlier ones.
+void RemoveWhileValidating(const std::wstring& folder, const std::wstring& prefix, const std::string& identity)
+{
+    const std::wstring installManifest = InstallManifestPath(folder, prefix);
+    const std::wstring filesManifest = FilesManifestPath(folder, prefix);
+    if (!fs::exists(installManifest) || !fs::exists(filesManifest)) {
+        return;
+    }
+    if (ManifestProduct(ReadJsonFile(installManifest)) != identity) {
+        throw BootstrapException(L"Installation identity does not match.");
+    }
+    for (const std::string& entry : FilesManifestEntries(ReadJsonFile(filesManifest))) {
+        fs::remove(ResolveOwnedPath(folder, entry));
+    }
+    fs::remove(filesManifest);
+    fs::remove(installManifest);
+}
+
+// Cleans the whole folder once it is known to be an installation.
+void RemoveEverythingOnceOwned(const std::wstring& folder, const std::wstring& prefix, const std::string& identity)
+{
+    const bool installed = fs::exists(InstallManifestPath(folder, prefix));
+    RemoveOwnedFiles(folder, prefix, identity);
+    if (installed) {
+        for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
+            fs::remove(entry.path());
+        }
+    }
+}
+
+TEST(RegressionSelfTest, PassesAndLeavesOnlyTheUserFileBehind)
+{
+    test::TempFolder base;
+
+    RunRegressionSelfTest(base.Path().wstring());
+
+    EXPECT_EQ(Contents(base.Path()), Listing{L"ownership-test"});
+    EXPECT_EQ(Contents(base.Path() / L"ownership-test"), Listing{L"user.json"});
+}
+
+TEST(RegressionSelfTest, FailsWhenARuleIsBrokenAndStopsAtTheFirstBrokenExpectation)
+{
+    SelfTestRules acceptsPreviews;
+    acceptsPreviews.isSupportedRuntimeVersion = [](const std::wstring& version) {
+        return version.starts_with(L"10.0.12") || IsSupportedRuntimeVersion(version);
+    };
+    SelfTestRules deletesBeforeValidating;
+    deletesBeforeValidating.removeOwnedFiles = RemoveWhileValidating;
+    SelfTestRules passesStreams;
+    passesStreams.resolveOwnedPath = [](const std::wstring& base, std::string_view relative) {
+        return relative.ends_with(":stream") ? base + L"\\owned.json:stream" : ResolveOwnedPath(base, relative);
+    };
+    SelfTestRules deletesUnlistedFiles;
+    deletesUnlistedFiles.removeOwnedFiles = RemoveEverythingOnceOwned;
+
+    const struct {
+        const char* name;
+        const SelfTestRules& rules;
+        // What the test folder holds when the self-test gives up; none: never created.
+        std::optional<Listing> left;
+    } cases[] = {
+        {"version rule accepts a pre-release", acceptsPreviews, std::nullopt},
+        {"removal deletes before validating every entry", deletesBeforeValidating,
+         Listing{L".vidlark-files.json", L".vidlark-install.json", L"user.json"}},
+        {"path rule lets a stream through", passesStreams,
+         Listing{L".vidlark-files.json", L".vidlark-install.json", L"owned.json", L"user.json"}},
+        {"removal deletes unlisted files", deletesUnlistedFiles, Listing{}},
+    };
+    for (const auto& c : cases) {
+        test::TempFolder base;
+        try {
+            RunRegressionSelfTestWith(base.Path().wstring(), c.rules);
+            ADD_FAILURE() << c.name << ": the self-test passed";
+        } catch (const BootstrapException& failure) {
+            EXPECT_EQ(failure.Message(), L"Native installer regression test failed.") << c.name;
+        }
+        EXPECT_EQ(Contents(base.Path() / L"ownership-test"), c.left) << c.name;
+    }
+}
+
+}  // namespace
+}  // namespace vidlark
