@@ -38,5 +38,19 @@ TEST_F(FailureMessage, AWaitingSetupGoesOnWhenTheProcessItWaitsForEnds)
     EXPECT_EQ(WaitForExit(waiting, 60000), 0u);
 }
 
+TEST_F(FailureMessage, AWaitingSetupGivesUpAfterThirtySeconds)
+{
+    ChildProcess predecessor = StartProgram(VIDLARK_TEST_SETUP_EXE, L"");
+    const HWND box = WaitForMessageBox(predecessor.id, L"Vidlark Setup", WindowTimeoutMs);
+    ASSERT_NE(box, nullptr) << "no message box; is DISPLAY set for the tests?";
+
+    ChildProcess waiting =
+        StartProgram(VIDLARK_TEST_SETUP_EXE, L"--test-core-extract --wait-pid " + std::to_wstring(predecessor.id));
+    EXPECT_FALSE(WaitForExit(waiting, 20000).has_value()) << "gave up too early";
+    EXPECT_EQ(WaitForExit(waiting, 40000), 0u) << "still waiting long after 30 seconds";
+    EXPECT_FALSE(WaitForExit(predecessor, 0).has_value());
+    PressOk(box);
+}
+
 }  // namespace
 }  // namespace vidlark::test
