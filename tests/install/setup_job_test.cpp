@@ -78,7 +78,10 @@ TEST_F(SetupJob, StandardErrorsLeaveAsSetupFailuresAfterCleanUp)
         Run(ExtractTest());
         FAIL() << "job succeeded";
     } catch (const BootstrapException& failure) {
-        EXPECT_NE(failure.Message().find(L"create_directories"), std::wstring::npos) << failure.Message().c_str();
+        // The standard library's own description, path included.
+        const std::wstring& message = failure.Message();
+        EXPECT_EQ(message.rfind(L"filesystem error: ", 0), 0u);
+        EXPECT_NE(message.find((JobFolder() / L"app").wstring()), std::wstring::npos);
     }
     EXPECT_FALSE(std::filesystem::exists(JobFolder()));
     EXPECT_TRUE(reports.empty());
