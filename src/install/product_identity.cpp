@@ -27,6 +27,11 @@ const ProductIdentity& LegacyProduct()
         .manifestPrefix = L".orvanta-media-downloader",
         .executableName = L"OrvantaVurovUdizezariv.exe",
         .shortcutFileName = L"Orvanta Media Downloader.lnk",
+        .setupFileName = {},
+        .version = {},
+        .publisher = {},
+        .hostNames = {},
+        .extensionOrigin = {},
     };
     return product;
 }
