@@ -1,6 +1,146 @@
 #include "payload/payload_archive.h"
+
 #include "bootstrap/errors.h"
+#include "bootstrap/unique_handle.h"
+#include "payload/safe_path.h"
+
+#include <windows.h>
+
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+
 namespace vidlark {
-std::vector<std::string> ExtractPayloadArchive(std::span<const std::byte>, const std::wstring&) { throw BootstrapException(L"TODO"); }
-std::vector<std::string> ExtractPayload(const std::wstring&) { throw BootstrapException(L"TODO"); }
+
+namespace {
+
+constexpr int PayloadResourceId = 101;
+constexpr char Magic[] = {'V', 'L', 'P', 'A', 'K', '0', '0', '1'};
+constexpr uint32_t MaxEntryCount = 10000;
+constexpr uint32_t MaxPathLength = 4096;
+
+// Walks the archive front to back; `Remaining` is what has not been consumed.
+class ArchiveReader {
+public:
+    explicit ArchiveReader(std::span<const std::byte> bytes) : bytes_(bytes) {}
+
+    size_t Remaining() const { return bytes_.size() - position_; }
+
+    uint32_t ReadUint32()
+    {
+        uint32_t value = 0;
+        for (int shift = 0; shift < 32; shift += 8) {
+            value |= static_cast<uint32_t>(bytes_[position_++]) << shift;
+        }
+        return value;
+    }
+
+    std::span<const std::byte> Take(size_t length)
+    {
+        const std::span<const std::byte> taken = bytes_.subspan(position_, length);
+        position_ += length;
+        return taken;
+    }
+
+private:
+    std::span<const std::byte> bytes_;
+    size_t position_ = 0;
+};
+
+// The bytes go to disk straight from the archive memory in one write: no
+// second buffer for a file, whatever its size.
+void WriteExtractedFile(const std::wstring& path, std::span<const std::byte> data)
+{
+    const std::wstring failure = L"Could not extract " + path;
+    const HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                    /* lpSecurityAttributes */ nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                                    /* hTemplateFile */ nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        throw BootstrapException(failure);
+    }
+    // Not a UniqueFileHandle: the close on success is checked, since a failed
+    // close can mean bytes that never reached the disk.
+    ScopeExit closeOnFailure([file] { CloseHandle(file); });
+    DWORD written = 0;
+    const auto length = static_cast<DWORD>(data.size());
+    if (!WriteFile(file, data.data(), length, &written, /* lpOverlapped */ nullptr) || written != length) {
+        throw BootstrapException(failure);
+    }
+    closeOnFailure.Dismiss();
+    if (!CloseHandle(file)) {
+        throw BootstrapException(failure);
+    }
 }
+
+}  // namespace
+
+std::vector<std::string> ExtractPayloadArchive(std::span<const std::byte> archive, const std::wstring& destination)
+{
+    if (archive.size() < sizeof(Magic) || std::memcmp(archive.data(), Magic, sizeof(Magic)) != 0) {
+        throw BootstrapException(L"Invalid application payload.");
+    }
+    ArchiveReader reader(archive.subspan(sizeof(Magic)));
+    if (reader.Remaining() < 4) {
+        throw BootstrapException(L"Truncated payload.");
+    }
+    const uint32_t count = reader.ReadUint32();
+    if (count > MaxEntryCount) {
+        throw BootstrapException(L"Invalid payload file count.");
+    }
+
+    // Nothing touches the disk before this point.
+    std::filesystem::create_directories(destination);
+
+    std::vector<std::string> entries;
+    entries.reserve(count);
+    for (uint32_t index = 0; index < count; ++index) {
+        if (reader.Remaining() < 4) {
+            throw BootstrapException(L"Truncated payload.");
+        }
+        const uint32_t pathLength = reader.ReadUint32();
+        if (reader.Remaining() < 4) {
+            throw BootstrapException(L"Truncated payload.");
+        }
+        const uint32_t dataLength = reader.ReadUint32();
+        if (pathLength == 0 || pathLength > MaxPathLength) {
+            throw BootstrapException(L"Invalid payload entry.");
+        }
+        // 64-bit sum: two 32-bit lengths must not wrap around past the end.
+        if (static_cast<uint64_t>(pathLength) + dataLength > reader.Remaining()) {
+            throw BootstrapException(L"Invalid payload entry.");
+        }
+        const std::span<const std::byte> pathBytes = reader.Take(pathLength);
+        std::string relativePath(reinterpret_cast<const char*>(pathBytes.data()), pathBytes.size());
+        const std::span<const std::byte> data = reader.Take(dataLength);
+
+        const std::wstring target = ResolveOwnedPath(destination, relativePath);
+        std::filesystem::create_directories(std::filesystem::path(target).parent_path());
+        WriteExtractedFile(target, data);
+        entries.push_back(std::move(relativePath));
+    }
+    if (reader.Remaining() != 0) {
+        throw BootstrapException(L"Unexpected payload data.");
+    }
+    return entries;
+}
+
+std::vector<std::string> ExtractPayload(const std::wstring& destination)
+{
+    const HRSRC resource = FindResourceW(/* hModule */ nullptr, MAKEINTRESOURCEW(PayloadResourceId), RT_RCDATA);
+    if (resource == nullptr) {
+        ThrowLastError(L"Application payload not found");
+    }
+    const HGLOBAL loaded = LoadResource(/* hModule */ nullptr, resource);
+    if (loaded == nullptr) {
+        ThrowLastError(L"Could not load the application payload");
+    }
+    const void* bytes = LockResource(loaded);
+    if (bytes == nullptr) {
+        ThrowLastError(L"Could not load the application payload");
+    }
+    // Read where the loader mapped it; the module owns this memory.
+    const DWORD size = SizeofResource(/* hModule */ nullptr, resource);
+    return ExtractPayloadArchive(std::span(static_cast<const std::byte*>(bytes), size), destination);
+}
+
+}  // namespace vidlark

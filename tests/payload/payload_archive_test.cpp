@@ -1,0 +1,291 @@
+#include "payload/payload_archive.h"
+
+#include "bootstrap/errors.h"
+#include "bootstrap/text_conversion.h"
+#include "bootstrap/unique_handle.h"
+#include "link_fixture.h"
+#include "support/temp_folder.h"
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <span>
+#include <string>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+namespace vidlark {
+namespace {
+
+using test::ReadFileBytes;
+using test::TempFolder;
+using test::WriteFileBytes;
+
+// Archive bytes, assembled piece by piece so that broken archives are as easy
+// to write as good ones.
+std::string Uint32(uint32_t value)
+{
+    std::string bytes;
+    for (int shift = 0; shift < 32; shift += 8) {
+        bytes += static_cast<char>((value >> shift) & 0xFF);
+    }
+    return bytes;
+}
+
+std::string Header(uint32_t count)
+{
+    return "VLPAK001" + Uint32(count);
+}
+
+std::string Entry(const std::string& path, const std::string& data)
+{
+    return Uint32(static_cast<uint32_t>(path.size())) + Uint32(static_cast<uint32_t>(data.size())) + path + data;
+}
+
+std::string Archive(const std::vector<std::pair<std::string, std::string>>& entries)
+{
+    std::string bytes = Header(static_cast<uint32_t>(entries.size()));
+    for (const auto& [path, data] : entries) {
+        bytes += Entry(path, data);
+    }
+    return bytes;
+}
+
+std::string WithoutLastByte(std::string bytes)
+{
+    bytes.pop_back();
+    return bytes;
+}
+
+std::vector<std::string> Extract(const std::string& archive, const std::wstring& destination)
+{
+    return ExtractPayloadArchive(std::as_bytes(std::span(archive)), destination);
+}
+
+// Every file below `folder` with its content, keyed by its path relative to
+// `folder` with "/" separators.
+std::map<std::string, std::string> FilesBelow(const std::filesystem::path& folder)
+{
+    std::map<std::string, std::string> files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+        if (entry.is_regular_file()) {
+            files[WideToUtf8(entry.path().lexically_relative(folder).generic_wstring())] = ReadFileBytes(entry.path());
+        }
+    }
+    return files;
+}
+
+const std::wstring InvalidPayload = L"Invalid application payload.";
+const std::wstring Truncated = L"Truncated payload.";
+const std::wstring InvalidCount = L"Invalid payload file count.";
+const std::wstring InvalidEntry = L"Invalid payload entry.";
+const std::wstring Unexpected = L"Unexpected payload data.";
+const std::wstring UnsafePath = L"Unsafe path in installation manifest.";
+const std::wstring UnsafeParent = L"Unsafe parent path in installation manifest.";
+
+TEST(ExtractPayloadArchiveTest, RefusesBrokenArchivesInReadingOrderKeepingWhatWasWritten)
+{
+    struct FailureCase {
+        const char* name;
+        std::string archive;
+        std::wstring message;
+        bool destinationCreated;
+        std::map<std::string, std::string> filesLeft;  // below the destination
+    };
+    const FailureCase cases[] = {
+        {"empty resource", "", InvalidPayload, false, {}},
+        {"seven bytes", "VLPAK00", InvalidPayload, false, {}},
+        {"last magic byte differs", "VLPAK002" + Uint32(0), InvalidPayload, false, {}},
+        {"magic alone", "VLPAK001", Truncated, false, {}},
+        {"count cut to 1 byte", "VLPAK001" + Uint32(0).substr(0, 1), Truncated, false, {}},
+        {"count cut to 3 bytes", "VLPAK001" + Uint32(0).substr(0, 3), Truncated, false, {}},
+        {"count 10001", Header(10001), InvalidCount, false, {}},
+        {"count 2^32-1", Header(0xFFFFFFFF), InvalidCount, false, {}},
+        // 10000 passes the count check: the folder is made, the first missing
+        // entry stops it.
+        {"count 10000", Header(10000), Truncated, true, {}},
+        {"count 0 and one more byte", Header(0) + "x", Unexpected, true, {}},
+        {"count 1 and no entry", Header(1), Truncated, true, {}},
+        {"path length cut off", Header(1) + "\x01\x00\x00", Truncated, true, {}},
+        {"data length cut off", Header(1) + Uint32(1) + "\x01\x00\x00", Truncated, true, {}},
+        {"path length 0", Header(1) + Uint32(0) + Uint32(0), InvalidEntry, true, {}},
+        {"path length 4097", Archive({{std::string(4097, 'a'), ""}}), InvalidEntry, true, {}},
+        // Only a 64-bit sum sees that these lengths run past the end.
+        {"lengths that wrap in 32 bits", Header(1) + Uint32(1) + Uint32(0xFFFFFFFF) + "a", InvalidEntry, true, {}},
+        {"data one byte short",
+         Header(2) + Entry("first.bin", "1") + WithoutLastByte(Entry("short.bin", "12345")), InvalidEntry, true,
+         {{"first.bin", "1"}}},
+        {"count above the entries present", Header(2) + Entry("first.txt", "x"), Truncated, true,
+         {{"first.txt", "x"}}},
+        {"count below the entries present", Header(1) + Entry("a.txt", "a") + Entry("b.txt", "b"), Unexpected, true,
+         {{"a.txt", "a"}}},
+        {"a byte after the last entry", Archive({{"a.txt", "a"}}) + std::string(1, '\0'), Unexpected, true, {{"a.txt", "a"}}},
+        {"parent element", Archive({{"kept.txt", "k"}, {"../outside.json", "o"}}), UnsafeParent, true,
+         {{"kept.txt", "k"}}},
+        {"drive path", Archive({{"C:\\outside", "o"}}), UnsafePath, true, {}},
+        {"alternate data stream", Archive({{"owned.json:stream", "o"}}), UnsafePath, true, {}},
+        {"rooted path", Archive({{"/outside", "o"}}), UnsafePath, true, {}},
+    };
+    for (const FailureCase& item : cases) {
+        SCOPED_TRACE(item.name);
+        const TempFolder temp;
+        const std::filesystem::path destination = temp.Path() / L"app";
+        try {
+            Extract(item.archive, destination.wstring());
+            ADD_FAILURE() << "extraction succeeded";
+        } catch (const BootstrapException& failure) {
+            EXPECT_EQ(failure.Message(), item.message);
+        }
+        ASSERT_EQ(std::filesystem::exists(destination), item.destinationCreated);
+        // Nothing escapes the destination, and only the earlier entries are on disk.
+        std::map<std::string, std::string> expected;
+        for (const auto& [path, data] : item.filesLeft) {
+            expected["app/" + path] = data;
+        }
+        EXPECT_EQ(FilesBelow(temp.Path()), expected);
+    }
+}
+
+TEST(ExtractPayloadArchiveTest, WritesEveryEntryAndListsPathsAsStored)
+{
+    const std::string everyByte = [] {
+        std::string bytes;
+        for (int value = 0; value < 256; ++value) {
+            bytes += static_cast<char>(value);
+        }
+        return bytes;
+    }();
+    // The longest path allowed, made of "." elements so that it still fits the
+    // host's own path limit under Wine.
+    std::string longestPath;
+    while (longestPath.size() < 4096 - 6) {
+        longestPath += "./";
+    }
+    longestPath += "xy.bin";
+    ASSERT_EQ(longestPath.size(), 4096u);
+
+    struct SuccessCase {
+        const char* name;
+        std::string archive;
+        std::vector<std::string> listed;
+        std::map<std::string, std::string> files;
+    };
+    const SuccessCase cases[] = {
+        {"no entries", Header(0), {}, {}},
+        {"empty file", Archive({{"empty.bin", ""}}), {"empty.bin"}, {{"empty.bin", ""}}},
+        {"binary data", Archive({{"Vidlark.exe", everyByte}}), {"Vidlark.exe"}, {{"Vidlark.exe", everyByte}}},
+        {"nested folders",
+         Archive({{"extension/icons/icon16.png", "png"}, {"extension/manifest.json", "{}"}}),
+         {"extension/icons/icon16.png", "extension/manifest.json"},
+         {{"extension/icons/icon16.png", "png"}, {"extension/manifest.json", "{}"}}},
+        {"backslash separators", Archive({{"scripts\\run.ps1", "r"}}), {"scripts\\run.ps1"}, {{"scripts/run.ps1", "r"}}},
+        {"Cyrillic names", Archive({{"\xD0\xBF\xD0\xB0\xD0\xBF\xD0\xBA\xD0\xB0/\xD1\x84.txt", "ru"}}),
+         {"\xD0\xBF\xD0\xB0\xD0\xBF\xD0\xBA\xD0\xB0/\xD1\x84.txt"},
+         {{"\xD0\xBF\xD0\xB0\xD0\xBF\xD0\xBA\xD0\xB0/\xD1\x84.txt", "ru"}}},
+        {"same path twice", Archive({{"same.txt", "first, longer"}, {"same.txt", "second"}}),
+         {"same.txt", "same.txt"}, {{"same.txt", "second"}}},
+        {"path of 4096 bytes", Archive({{longestPath, "long"}}), {longestPath}, {{"xy.bin", "long"}}},
+    };
+    for (const SuccessCase& item : cases) {
+        SCOPED_TRACE(item.name);
+        const TempFolder temp;
+        const std::filesystem::path destination = temp.Path() / L"new" / L"app";
+        try {
+            EXPECT_EQ(Extract(item.archive, destination.wstring()), item.listed);
+        } catch (const BootstrapException& failure) {
+            ADD_FAILURE() << "failed: " << WideToUtf8(failure.Message());
+            continue;
+        }
+        EXPECT_EQ(FilesBelow(destination), item.files);
+    }
+}
+
+TEST(ExtractPayloadArchiveTest, OverwritesAnExistingFileThatOthersHoldOpenForSharedUse)
+{
+    const TempFolder temp;
+    const std::wstring existing = temp / L"owned.json";
+    WriteFileBytes(existing, "old content, longer than the new");
+    const UniqueFileHandle reader(CreateFileW(existing.c_str(), GENERIC_READ,
+                                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                              /* lpSecurityAttributes */ nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                                              /* hTemplateFile */ nullptr));
+    ASSERT_TRUE(reader);
+
+    EXPECT_EQ(Extract(Archive({{"owned.json", "new"}}), temp.Path().wstring()), std::vector<std::string>{"owned.json"});
+    EXPECT_EQ(ReadFileBytes(existing), "new");
+}
+
+TEST(ExtractPayloadArchiveTest, ReportsTheResolvedPathWhenAFileCannotBeWritten)
+{
+    const TempFolder temp;
+    const std::wstring destination = temp.Path().wstring();
+    // Held open without write sharing. (A read-only file would be the other
+    // example, but Wine run as root writes over one.)
+    const std::wstring locked = temp / L"locked.txt";
+    WriteFileBytes(locked, "kept");
+    const UniqueFileHandle holder(CreateFileW(locked.c_str(), GENERIC_READ, FILE_SHARE_READ,
+                                              /* lpSecurityAttributes */ nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                                              /* hTemplateFile */ nullptr));
+    ASSERT_TRUE(holder);
+    std::filesystem::create_directories(temp / L"folder");
+
+    const std::string blockedPaths[] = {"locked.txt", "folder", "made/by/extraction/"};
+    for (const std::string& path : blockedPaths) {
+        SCOPED_TRACE(path);
+        try {
+            Extract(Archive({{path, "new"}}), destination);
+            ADD_FAILURE() << "extraction succeeded";
+        } catch (const BootstrapException& failure) {
+            EXPECT_EQ(failure.Message(), L"Could not extract " + destination + L"\\" + Utf8ToWide(path));
+        }
+    }
+    EXPECT_EQ(ReadFileBytes(locked), "kept");
+}
+
+TEST(ExtractPayloadArchiveTest, InvalidUtf8PathFailsWithTheConversionError)
+{
+    const TempFolder temp;
+    EXPECT_THROW(Extract(Archive({{"bad\xFF.txt", "x"}}), temp.Path().wstring()), std::system_error);
+}
+
+TEST(ExtractPayloadArchiveTest, DestinationBelowALinkIsRefusedAtTheFirstEntry)
+{
+    ASSERT_TRUE(test::LinkFixtureIsReady());
+    // The destination is made through the link, so it lands in the real
+    // folder; that is where it is removed, never through the link.
+    const std::filesystem::path landed = test::LinkFixture + L"\\real\\extracted";
+    std::filesystem::remove_all(landed);
+    ScopeExit removeLanded([&] {
+        std::error_code ignored;
+        std::filesystem::remove_all(landed, ignored);
+    });
+
+    try {
+        Extract(Archive({{"owned.json", "x"}}), test::LinkFixture + L"\\link-to-real\\extracted");
+        ADD_FAILURE() << "extraction succeeded";
+    } catch (const BootstrapException& failure) {
+        EXPECT_EQ(failure.Message(), L"Installation paths cannot contain links or junctions.");
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(landed));
+}
+
+TEST(ExtractPayloadTest, ExecutableWithoutThePayloadResourceSaysSo)
+{
+    const TempFolder temp;
+    try {
+        ExtractPayload(temp / L"app");
+        FAIL() << "this test program carries no payload, yet extraction succeeded";
+    } catch (const BootstrapException& failure) {
+        const std::wstring prefix = L"Application payload not found: ";
+        EXPECT_EQ(failure.Message().substr(0, prefix.size()), prefix);
+        EXPECT_GT(failure.Message().size(), prefix.size());
+    }
+    EXPECT_FALSE(std::filesystem::exists(temp / L"app"));
+}
+
+}  // namespace
+}  // namespace vidlark
