@@ -1,0 +1,62 @@
+#!/usr/bin/env python3
+"""Writes a deterministic payload folder for the extraction benchmark.
+
+  make_payload.py FOLDER TOTAL_MB FILE_COUNT
+
+The same arguments always give the same tree: a top-level Vidlark.exe (any
+bytes) and FILE_COUNT files of mixed sizes, from a few hundred bytes to a few
+megabytes, spread over nested folders, TOTAL_MB in all. A finished tree is
+kept (a stamp FOLDER.complete records it), so running it again costs
+nothing.
+"""
+import math
+import os
+import random
+import shutil
+import sys
+
+
+def sizes(rng, total, count):
+    # Log-uniform sizes look like a real application: many small files and a
+    # few large ones; then scaled so that they add up to the total.
+    raw = [math.exp(rng.uniform(math.log(256), math.log(8 << 20))) for _ in range(count)]
+    scale = total / sum(raw)
+    result = [max(1, int(size * scale)) for size in raw]
+    result[-1] += total - sum(result)
+    return result
+
+
+def relative_paths(rng, count):
+    folders = [""]
+    for index in range(60):
+        parent = rng.choice(folders)
+        folders.append(f"{parent}dir{index:02d}/")
+    return [f"{rng.choice(folders)}file{index:04d}.bin" for index in range(count)]
+
+
+def main(argv):
+    if len(argv) != 4:
+        print(__doc__, file=sys.stderr)
+        return 2
+    folder, total_mb, count = argv[1], int(argv[2]), int(argv[3])
+    stamp = folder.rstrip("/") + ".complete"
+    signature = f"{total_mb} {count} v1"
+    if os.path.exists(stamp) and open(stamp).read() == signature:
+        return 0
+    shutil.rmtree(folder, ignore_errors=True)
+    rng = random.Random(f"vidlark-bench-{total_mb}-{count}")
+    executable_size = 1 << 20
+    for relative, size in [("Vidlark.exe", executable_size)] + list(
+            zip(relative_paths(rng, count), sizes(rng, (total_mb << 20) - executable_size, count))):
+        path = os.path.join(folder, relative)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "wb") as out:
+            out.write(rng.randbytes(size))
+    # Next to the folder, not in it: every file in it is packed.
+    with open(stamp, "w") as out:
+        out.write(signature)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
