@@ -30,6 +30,8 @@ public:
     Type Get() const { return value_; }
     bool Valid() const { return value_ != Traits::Invalid(); }
     explicit operator bool() const { return Valid(); }
+    // Hands the handle over to the caller, who then closes it.
+    Type Release() { return std::exchange(value_, Traits::Invalid()); }
     Type* Put()
     {
         Reset();

@@ -2,6 +2,7 @@
 
 #include "bootstrap/errors.h"
 #include "bootstrap/text_conversion.h"
+#include "payload/safe_path.h"
 
 #include <filesystem>
 #include <fstream>
@@ -9,22 +10,8 @@
 
 namespace vidlark {
 
-namespace {
-
-// One backslash between folder and name, none when the folder already ends in
-// a separator: the same join the owned-path resolution makes, so that a
-// manifest listed in its own files manifest is recognised by its text.
-std::wstring JoinPath(const std::wstring& folder, const std::wstring& name)
-{
-    std::wstring joined = folder;
-    if (!joined.empty() && joined.back() != L'\\' && joined.back() != L'/') {
-        joined += L'\\';
-    }
-    return joined + name;
-}
-
-}  // namespace
-
+// Joined as owned paths are, so that a manifest listed in its own files
+// manifest is recognised by its text.
 std::wstring InstallManifestPath(const std::wstring& installFolder, const std::wstring& manifestPrefix)
 {
     return JoinPath(installFolder, manifestPrefix + L"-install.json");

@@ -15,11 +15,6 @@ namespace vidlark {
 
 namespace {
 
-bool IsSeparator(wchar_t character)
-{
-    return character == L'\\' || character == L'/';
-}
-
 // Path texts compared the way the manifests' own paths must be recognised:
 // letters case-sensitively, any run of separators as one, nothing else folded.
 bool SamePath(const std::wstring& left, const std::wstring& right)
@@ -27,11 +22,11 @@ bool SamePath(const std::wstring& left, const std::wstring& right)
     std::size_t i = 0;
     std::size_t j = 0;
     while (i < left.size() && j < right.size()) {
-        if (IsSeparator(left[i]) && IsSeparator(right[j])) {
-            while (i < left.size() && IsSeparator(left[i])) {
+        if (IsPathSeparator(left[i]) && IsPathSeparator(right[j])) {
+            while (i < left.size() && IsPathSeparator(left[i])) {
                 ++i;
             }
-            while (j < right.size() && IsSeparator(right[j])) {
+            while (j < right.size() && IsPathSeparator(right[j])) {
                 ++j;
             }
         } else if (left[i] == right[j]) {

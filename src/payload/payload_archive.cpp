@@ -52,22 +52,19 @@ private:
 void WriteExtractedFile(const std::wstring& path, std::span<const std::byte> data)
 {
     const std::wstring failure = L"Could not extract " + path;
-    const HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                    /* lpSecurityAttributes */ nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                                    /* hTemplateFile */ nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
+    UniqueFileHandle file(CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      /* lpSecurityAttributes */ nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                                      /* hTemplateFile */ nullptr));
+    if (!file) {
         throw BootstrapException(failure);
     }
-    // Not a UniqueFileHandle: the close on success is checked, since a failed
-    // close can mean bytes that never reached the disk.
-    ScopeExit closeOnFailure([file] { CloseHandle(file); });
     DWORD written = 0;
     const auto length = static_cast<DWORD>(data.size());
-    if (!WriteFile(file, data.data(), length, &written, /* lpOverlapped */ nullptr) || written != length) {
+    if (!WriteFile(file.Get(), data.data(), length, &written, /* lpOverlapped */ nullptr) || written != length) {
         throw BootstrapException(failure);
     }
-    closeOnFailure.Dismiss();
-    if (!CloseHandle(file)) {
+    // The close is checked: a failed close can mean bytes that never reached the disk.
+    if (!CloseHandle(file.Release())) {
         throw BootstrapException(failure);
     }
 }

@@ -18,22 +18,6 @@ const wchar_t* const LinksMessage = L"Installation paths cannot contain links or
 const wchar_t* const UnsafePathMessage = L"Unsafe path in installation manifest.";
 const wchar_t* const UnsafeParentMessage = L"Unsafe parent path in installation manifest.";
 
-bool IsSeparator(wchar_t character)
-{
-    return character == L'\\' || character == L'/';
-}
-
-// One backslash between the two, none when `folder` already ends in a separator.
-std::wstring JoinPath(const std::wstring& folder, std::wstring_view name)
-{
-    std::wstring joined = folder;
-    if (!joined.empty() && !IsSeparator(joined.back())) {
-        joined += L'\\';
-    }
-    joined += name;
-    return joined;
-}
-
 // Every kind of reparse point counts; a path that is missing or unreadable
 // is not a link.
 bool IsLink(const std::wstring& path)
@@ -42,27 +26,11 @@ bool IsLink(const std::wstring& path)
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
 }
 
-std::wstring AbsoluteFolderPath(const std::wstring& folder)
-{
-    std::wstring buffer(PathBufferLength, L'\0');
-    const DWORD length = GetFullPathNameW(folder.c_str(), PathBufferLength, buffer.data(), /* lpFilePart */ nullptr);
-    if (length == 0 || length >= PathBufferLength) {
-        DWORD code = GetLastError();
-        if (length != 0 || code == ERROR_SUCCESS) {
-            code = length != 0 ? ERROR_FILENAME_EXCED_RANGE : ERROR_INVALID_NAME;
-        }
-        throw std::filesystem::filesystem_error(
-            "absolute", std::filesystem::path(folder), std::error_code(static_cast<int>(code), std::system_category()));
-    }
-    buffer.resize(length);
-    return buffer;
-}
-
 // Runs before the relative path is looked at, so that a base below a link is
 // refused whatever the caller asked for.
 void RefuseLinksAtOrAboveBase(const std::wstring& baseFolder)
 {
-    std::filesystem::path current = AbsoluteFolderPath(baseFolder);
+    std::filesystem::path current = FullPathName(baseFolder);
     while (!current.empty()) {
         if (IsLink(current.wstring())) {
             throw BootstrapException(LinksMessage);
@@ -90,21 +58,52 @@ void RefuseLinksBelowBase(const std::wstring& baseFolder, std::wstring_view rela
 
 }  // namespace
 
+std::wstring FullPathName(const std::wstring& path)
+{
+    std::wstring buffer(PathBufferLength, L'\0');
+    const DWORD length = GetFullPathNameW(path.c_str(), PathBufferLength, buffer.data(), /* lpFilePart */ nullptr);
+    if (length == 0 || length >= PathBufferLength) {
+        DWORD code = GetLastError();
+        if (length != 0 || code == ERROR_SUCCESS) {
+            code = length != 0 ? ERROR_FILENAME_EXCED_RANGE : ERROR_INVALID_NAME;
+        }
+        throw std::filesystem::filesystem_error(
+            "absolute", std::filesystem::path(path), std::error_code(static_cast<int>(code), std::system_category()));
+    }
+    buffer.resize(length);
+    return buffer;
+}
+
+bool IsPathSeparator(wchar_t character)
+{
+    return character == L'\\' || character == L'/';
+}
+
+std::wstring JoinPath(const std::wstring& folder, std::wstring_view name)
+{
+    std::wstring joined = folder;
+    if (!joined.empty() && !IsPathSeparator(joined.back())) {
+        joined += L'\\';
+    }
+    joined += name;
+    return joined;
+}
+
 std::vector<std::wstring> SplitPathElements(std::wstring_view path)
 {
     std::vector<std::wstring> elements;
     size_t position = 0;
-    while (position < path.size() && IsSeparator(path[position])) {
+    while (position < path.size() && IsPathSeparator(path[position])) {
         ++position;
     }
     while (position < path.size()) {
         size_t end = position;
-        while (end < path.size() && !IsSeparator(path[end])) {
+        while (end < path.size() && !IsPathSeparator(path[end])) {
             ++end;
         }
         elements.emplace_back(path.substr(position, end - position));
         position = end;
-        while (position < path.size() && IsSeparator(path[position])) {
+        while (position < path.size() && IsPathSeparator(path[position])) {
             ++position;
         }
         if (position == path.size() && end < path.size()) {
@@ -121,7 +120,7 @@ std::wstring CheckRelativePathText(std::string_view relativePath)
     // A leading separator covers the root directory and every UNC and device
     // prefix ("\\server", "\\?\", "\\.\", "\??\"); the second test covers a
     // drive with or without a separator after it ("C:\x", "C:x").
-    const bool rooted = !converted.empty() && IsSeparator(converted.front());
+    const bool rooted = !converted.empty() && IsPathSeparator(converted.front());
     const bool hasDrive = converted.size() >= 2 && converted[1] == L':';
     if (converted.empty() || rooted || hasDrive) {
         throw BootstrapException(UnsafePathMessage);
