@@ -14,12 +14,11 @@
 #
 #   bench/extract_benchmark.sh [WORK_FOLDER]        default: <repo>/build-bench
 #
-# BENCH_CMAKE_ARGS adds arguments to the setup build's configuration, for
-# example -DCMAKE_EXE_LINKER_FLAGS=-Wl,--file-alignment=4096 (use another
-# WORK_FOLDER for it). It matters under Wine: an image with the linker's
-# default 512-byte file alignment cannot be mapped, so Wine reads it whole into
-# anonymous memory and the payload counts as private memory from the start,
-# before anything is extracted; with 4096-byte alignment Wine maps the file.
+# BENCH_CMAKE_ARGS adds arguments to the setup build's configuration (use
+# another WORK_FOLDER for them). The setup program is linked with 4096-byte
+# file alignment; with the linker's default of 512 bytes Wine cannot map the
+# image and reads it whole into private memory, payload included, before
+# anything is extracted.
 set -euo pipefail
 
 repo=$(cd "$(dirname "$0")/.." && pwd)
