@@ -10,6 +10,8 @@
 // handle is closed, are printed too, for comparison on Windows.
 //
 //   run_measured.exe COMMAND-LINE...
+#include "bootstrap/quote_argument.h"
+
 #include <windows.h>
 #include <psapi.h>
 
@@ -17,30 +19,6 @@
 #include <chrono>
 #include <cstdio>
 #include <string>
-
-namespace {
-
-std::wstring QuoteArgument(const std::wstring& argument)
-{
-    if (!argument.empty() && argument.find_first_of(L" \t\"") == std::wstring::npos) {
-        return argument;
-    }
-    std::wstring quoted = L"\"";
-    size_t backslashes = 0;
-    for (const wchar_t character : argument) {
-        if (character == L'\\') {
-            ++backslashes;
-            continue;
-        }
-        quoted.append(character == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
-        backslashes = 0;
-        quoted += character;
-    }
-    quoted.append(backslashes * 2, L'\\');
-    return quoted + L"\"";
-}
-
-}  // namespace
 
 int wmain(int argc, wchar_t** argv)
 {
@@ -50,7 +28,7 @@ int wmain(int argc, wchar_t** argv)
     }
     std::wstring commandLine;
     for (int index = 1; index < argc; ++index) {
-        commandLine += (index > 1 ? L" " : L"") + QuoteArgument(argv[index]);
+        commandLine += (index > 1 ? L" " : L"") + vidlark::QuoteArgument(argv[index]);
     }
 
     // The child writes to this program's output (copy_tree prints its times).
