@@ -3,52 +3,16 @@
 // program and its extension.
 
 #include "host_process.h"
+#include "support/executable_image.h"
 #include "support/temp_folder.h"
 #include "test_paths.h"
 
 #include <gtest/gtest.h>
 
-#include <cstring>
-#include <cwchar>
 #include <filesystem>
 
 namespace vidlark::test {
 namespace {
-
-// A string of the executable's version resource, in the resource's first
-// language; empty when it is missing.
-std::wstring ReadVersionString(const std::wstring& file, const std::wstring& name)
-{
-    DWORD ignored = 0;
-    const DWORD size = GetFileVersionInfoSizeW(file.c_str(), &ignored);
-    if (size == 0) {
-        return {};
-    }
-    std::vector<char> block(size);
-    if (!GetFileVersionInfoW(file.c_str(), /* dwHandle */ 0, size, block.data())) {
-        return {};
-    }
-    struct Translation {
-        WORD language;
-        WORD codePage;
-    };
-    Translation* translations = nullptr;
-    UINT translationsSize = 0;
-    if (!VerQueryValueW(block.data(), L"\\VarFileInfo\\Translation", reinterpret_cast<void**>(&translations),
-                        &translationsSize) ||
-        translationsSize < sizeof(Translation)) {
-        return {};
-    }
-    wchar_t path[128];
-    swprintf(path, 128, L"\\StringFileInfo\\%04x%04x\\%ls", translations->language, translations->codePage,
-             name.c_str());
-    wchar_t* value = nullptr;
-    UINT valueLength = 0;
-    if (!VerQueryValueW(block.data(), path, reinterpret_cast<void**>(&value), &valueLength) || valueLength == 0) {
-        return {};
-    }
-    return std::wstring(value, wcsnlen(value, valueLength));
-}
 
 TEST(ExecutableImage, VersionResourceNamesTheProduct)
 {
@@ -69,14 +33,7 @@ TEST(ExecutableImage, IsAWindowsGuiProgram)
 {
     // A console program would flash a console window each time the browser
     // starts the host.
-    const std::string image = ReadFileBytes(VIDLARK_TEST_APP_EXE);
-    ASSERT_GE(image.size(), sizeof(IMAGE_DOS_HEADER));
-    IMAGE_DOS_HEADER dos{};
-    std::memcpy(&dos, image.data(), sizeof(dos));
-    ASSERT_EQ(dos.e_magic, IMAGE_DOS_SIGNATURE);
-    ASSERT_GE(image.size(), static_cast<std::size_t>(dos.e_lfanew) + sizeof(IMAGE_NT_HEADERS64));
-    IMAGE_NT_HEADERS64 nt{};
-    std::memcpy(&nt, image.data() + dos.e_lfanew, sizeof(nt));
+    const IMAGE_NT_HEADERS64 nt = ReadNtHeaders(VIDLARK_TEST_APP_EXE);
     ASSERT_EQ(nt.Signature, IMAGE_NT_SIGNATURE);
     EXPECT_EQ(nt.FileHeader.Machine, IMAGE_FILE_MACHINE_AMD64);
     EXPECT_EQ(nt.OptionalHeader.Subsystem, IMAGE_SUBSYSTEM_WINDOWS_GUI);

@@ -1,4 +1,5 @@
 #include "setup_fixture.h"
+#include "support/executable_image.h"
 
 #include <map>
 #include <vector>
@@ -6,24 +7,8 @@
 namespace vidlark::test {
 namespace {
 
-std::wstring VersionString(const std::vector<BYTE>& block, const std::wstring& name)
-{
-    wchar_t* value = nullptr;
-    UINT length = 0;
-    const std::wstring query = L"\\StringFileInfo\\040904B0\\" + name;
-    if (!VerQueryValueW(block.data(), query.c_str(), reinterpret_cast<void**>(&value), &length) || length == 0) {
-        return L"<missing>";
-    }
-    return std::wstring(value);
-}
-
 TEST(SetupExecutable, CarriesTheExactVersionStrings)
 {
-    const DWORD size = GetFileVersionInfoSizeW(VIDLARK_TEST_SETUP_EXE, nullptr);
-    ASSERT_GT(size, 0u);
-    std::vector<BYTE> block(size);
-    ASSERT_TRUE(GetFileVersionInfoW(VIDLARK_TEST_SETUP_EXE, 0, size, block.data()));
-
     const std::map<std::wstring, std::wstring> expected = {
         {L"CompanyName", L"Orvanta"},
         {L"FileDescription", L"Vidlark Setup"},
@@ -34,9 +19,15 @@ TEST(SetupExecutable, CarriesTheExactVersionStrings)
         {L"ProductVersion", L"1.6.49"},
     };
     for (const auto& [name, value] : expected) {
-        EXPECT_EQ(VersionString(block, name), value) << std::string(name.begin(), name.end());
+        // Language 1033, Unicode: the block that the version block declares.
+        EXPECT_EQ(ReadVersionString(VIDLARK_TEST_SETUP_EXE, name, L"040904B0"), value)
+            << std::string(name.begin(), name.end());
     }
 
+    const DWORD size = GetFileVersionInfoSizeW(VIDLARK_TEST_SETUP_EXE, nullptr);
+    ASSERT_GT(size, 0u);
+    std::vector<BYTE> block(size);
+    ASSERT_TRUE(GetFileVersionInfoW(VIDLARK_TEST_SETUP_EXE, 0, size, block.data()));
     VS_FIXEDFILEINFO* fixed = nullptr;
     UINT length = 0;
     ASSERT_TRUE(VerQueryValueW(block.data(), L"\\", reinterpret_cast<void**>(&fixed), &length));
@@ -51,11 +42,10 @@ TEST(SetupExecutable, IsA64BitGuiProgramWithItsResources)
     const HMODULE image = LoadLibraryExW(VIDLARK_TEST_SETUP_EXE, nullptr, LOAD_LIBRARY_AS_DATAFILE_EXCLUSIVE);
     ASSERT_NE(image, nullptr);
 
-    const std::string headers = ReadFileBytes(VIDLARK_TEST_SETUP_EXE).substr(0, 4096);
-    const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(headers.data());
-    const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS64*>(headers.data() + dos->e_lfanew);
-    EXPECT_EQ(nt->FileHeader.Machine, IMAGE_FILE_MACHINE_AMD64);
-    EXPECT_EQ(nt->OptionalHeader.Subsystem, IMAGE_SUBSYSTEM_WINDOWS_GUI);
+    const IMAGE_NT_HEADERS64 nt = ReadNtHeaders(VIDLARK_TEST_SETUP_EXE);
+    ASSERT_EQ(nt.Signature, IMAGE_NT_SIGNATURE);
+    EXPECT_EQ(nt.FileHeader.Machine, IMAGE_FILE_MACHINE_AMD64);
+    EXPECT_EQ(nt.OptionalHeader.Subsystem, IMAGE_SUBSYSTEM_WINDOWS_GUI);
 
     // The manifest asks for nothing but the invoker's rights.
     const HRSRC manifestResource = FindResourceW(image, MAKEINTRESOURCEW(1), RT_MANIFEST);
