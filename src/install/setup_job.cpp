@@ -4,6 +4,7 @@
 #include "bootstrap/setup_path.h"
 #include "bootstrap/text_conversion.h"
 #include "bootstrap/unique_handle.h"
+#include "payload/folder_removal.h"
 #include "payload/payload_archive.h"
 #include "payload/self_test.h"
 
@@ -11,7 +12,6 @@
 
 #include <exception>
 #include <filesystem>
-#include <system_error>
 
 namespace vidlark {
 
@@ -52,8 +52,8 @@ int RunSetupJobOn(WORD architecture, const Options& options, const ProgressCallb
             if (SUCCEEDED(comResult)) {
                 CoUninitialize();
             }
-            std::error_code ignored;
-            std::filesystem::remove_all(tempFolder, ignored);
+            // Whatever cannot be removed (a file held open elsewhere) stays.
+            RemoveFolderTree(tempFolder);
         });
         try {
             RunWork(options, tempFolder);

@@ -12,6 +12,9 @@
 #   owner\sibling          real folder next to the links below
 #   owner\linked           -> ..\real (a link at a subfolder of the base "owner")
 #   owner\owned.json       -> ..\real (a target that is itself a link)
+#   removal\tree           a tree to remove, holding own.txt, nested\deep.txt
+#                          and link -> ..\kept (a folder link inside it)
+#   removal\kept\precious.txt   what that link points at, which must stay
 set -eu
 prefix=${1:?usage: make_link_fixture.sh PREFIX [--remove]}
 fixture="$prefix/drive_c/vidlark-link-fixture"
@@ -26,3 +29,9 @@ mkdir -p "$fixture/real/base/sub" "$fixture/owner/sibling"
 ln -s real "$fixture/link-to-real"
 ln -s ../real "$fixture/owner/linked"
 ln -s ../real "$fixture/owner/owned.json"
+
+mkdir -p "$fixture/removal/tree/nested" "$fixture/removal/kept"
+echo own >"$fixture/removal/tree/own.txt"
+echo deep >"$fixture/removal/tree/nested/deep.txt"
+echo precious >"$fixture/removal/kept/precious.txt"
+ln -s ../kept "$fixture/removal/tree/link"

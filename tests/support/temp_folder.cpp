@@ -1,42 +1,27 @@
 #include "support/temp_folder.h"
 
+#include "payload/folder_removal.h"
+
 #include <windows.h>
 
 #include <atomic>
 #include <fstream>
 #include <iterator>
-#include <system_error>
 
 namespace vidlark::test {
-
-namespace {
-
-// Clears read-only flags so that removal does not stop at a test's fixture.
-void MakeWritable(const std::filesystem::path& root)
-{
-    std::error_code error;
-    for (auto it = std::filesystem::recursive_directory_iterator(root, error);
-         !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
-        SetFileAttributesW(it->path().c_str(), FILE_ATTRIBUTE_NORMAL);
-    }
-}
-
-}  // namespace
 
 TempFolder::TempFolder()
 {
     static std::atomic<unsigned> counter{0};
     path_ = std::filesystem::temp_directory_path() /
             (L"vidlark-test-" + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(++counter));
-    std::filesystem::remove_all(path_);
+    RemoveFolderTree(path_.wstring());
     std::filesystem::create_directories(path_);
 }
 
 TempFolder::~TempFolder()
 {
-    MakeWritable(path_);
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
+    RemoveFolderTree(path_.wstring());
 }
 
 void WriteFileBytes(const std::filesystem::path& path, const std::string& bytes)
