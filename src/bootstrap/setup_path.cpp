@@ -2,6 +2,7 @@
 
 #include "bootstrap/errors.h"
 #include "bootstrap/unique_handle.h"
+#include "install/product_identity.h"
 
 #include <windows.h>
 
@@ -47,7 +48,7 @@ std::wstring GetTempFolderPath(const std::wstring& context)
 
 std::wstring CreateTempSetupFolder()
 {
-    const std::wstring folder = GetTempFolderPath(L"Could not determine the temporary folder") + L"VidlarkSetup-" +
+    const std::wstring folder = GetTempFolderPath(L"Could not determine the temporary folder") + TempFolderPrefix +
                                 std::to_wstring(GetCurrentProcessId());
     if (!CreateDirectoryW(folder.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
         ThrowLastError(L"Could not create the temporary setup folder");
@@ -61,7 +62,7 @@ void WriteErrorLog(const std::wstring& message)
     if (temp.empty()) {
         return;
     }
-    const std::wstring path = temp + L"Vidlark-bootstrapper-error.log";
+    const std::wstring path = temp + ErrorLogName;
     UniqueFileHandle file(CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, /* lpSecurityAttributes */ nullptr,
                                       CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, /* hTemplateFile */ nullptr));
     if (!file) {

@@ -3,7 +3,7 @@
 #include "bootstrap/errors.h"
 #include "install/product_identity.h"
 #include "install/registry_access.h"
-#include "payload/safe_path.h"
+#include "bootstrap/path_text.h"
 
 #include <shlobj.h>
 #include <windows.h>

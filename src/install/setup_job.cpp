@@ -4,9 +4,12 @@
 #include "bootstrap/setup_path.h"
 #include "bootstrap/text_conversion.h"
 #include "bootstrap/unique_handle.h"
+#include "install/install_transaction.h"
+#include "install/product_identity.h"
 #include "payload/folder_removal.h"
 #include "payload/payload_archive.h"
 #include "payload/self_test.h"
+#include "prereq/desktop_runtime.h"
 
 #include <objbase.h>
 
@@ -19,22 +22,25 @@ namespace {
 
 void RunCoreExtractTest(const std::wstring& tempFolder)
 {
-    const std::wstring appFolder = (std::filesystem::path(tempFolder) / L"app").wstring();
+    const std::wstring appFolder = (std::filesystem::path(tempFolder) / StagingFolderName).wstring();
     if (ExtractPayload(appFolder).empty()) {
         throw BootstrapException(L"Payload is empty.");
     }
     RunRegressionSelfTest(tempFolder);
 }
 
-void RunWork(const Options& options, const std::wstring& tempFolder)
+void RunWork(const Options& options, const std::wstring& tempFolder, const ProgressCallback& progress)
 {
     if (options.testCoreExtract) {
         RunCoreExtractTest(tempFolder);
         return;
     }
-    // The runtime step and the install, repair and uninstall transactions are
-    // not part of this build; say so rather than report a job that did nothing.
-    throw BootstrapException(L"Installing, repairing and uninstalling are not available in this build.");
+    if (!options.uninstall) {
+        EnsureDesktopRuntime(options, tempFolder, progress);
+    }
+    if (!options.testRuntimeDownload) {
+        RunInstallTransaction(options, tempFolder, progress);
+    }
 }
 
 }  // namespace
@@ -56,7 +62,7 @@ int RunSetupJobOn(WORD architecture, const Options& options, const ProgressCallb
             RemoveFolderTree(tempFolder);
         });
         try {
-            RunWork(options, tempFolder);
+            RunWork(options, tempFolder, progress);
         } catch (const std::exception& error) {
             // Strict on purpose: a description that is not UTF-8 leaves as the
             // conversion's own error.

@@ -1,7 +1,7 @@
 #include "payload/folder_removal.h"
 
 #include "bootstrap/unique_handle.h"
-#include "payload/safe_path.h"
+#include "bootstrap/path_text.h"
 
 #include <windows.h>
 

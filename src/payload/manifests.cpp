@@ -1,8 +1,8 @@
 #include "payload/manifests.h"
 
 #include "bootstrap/errors.h"
+#include "bootstrap/path_text.h"
 #include "bootstrap/text_conversion.h"
-#include "payload/safe_path.h"
 
 #include <filesystem>
 #include <fstream>

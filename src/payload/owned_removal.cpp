@@ -3,6 +3,7 @@
 #include "bootstrap/errors.h"
 #include "bootstrap/unique_handle.h"
 #include "payload/manifests.h"
+#include "bootstrap/path_text.h"
 #include "payload/safe_path.h"
 
 #include <windows.h>

@@ -1,0 +1,14 @@
+#pragma once
+
+#include "bootstrap/options.h"
+#include "install/progress.h"
+
+#include <string>
+
+namespace vidlark {
+
+// The install flow (which also serves repair) or, with `uninstall` set, the
+// uninstall flow, over the folder that ResolveInstallDirectory chooses.
+void RunInstallTransaction(const Options& options, const std::wstring& tempFolder, const ProgressCallback& progress);
+
+}  // namespace vidlark
