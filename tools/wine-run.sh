@@ -14,6 +14,9 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
     # the program's own output.
     if [ ! -f "$WINEPREFIX/system.reg" ]; then
       wine wineboot -i >/dev/null 2>&1 || true
+      # A crashing program ends at once instead of waiting in Wine's
+      # automatic debugger until whoever runs it gives up.
+      wine reg delete 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' /v Debugger /f >/dev/null 2>&1 || true
       wineserver -w
     fi
   ) 9>"$WINEPREFIX.lock"

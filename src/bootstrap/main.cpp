@@ -51,9 +51,27 @@ void ShowFailure(const std::wstring& message)
     MessageBoxW(/* hWnd */ nullptr, message.c_str(), L"Vidlark Setup", MB_ICONERROR);
 }
 
+// Looked up at run time: Windows before 10 version 1703 lacks the call, and
+// an import of it would keep the program from starting there at all.
+void BecomePerMonitorDpiAware()
+{
+    using SetContext = BOOL(WINAPI*)(DPI_AWARENESS_CONTEXT);
+    const HMODULE user32 = LoadLibraryExW(L"user32.dll", /* hFile */ nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+    const FARPROC address = user32 ? GetProcAddress(user32, "SetProcessDpiAwarenessContext") : nullptr;
+    if (address) {
+        // Through a plain function pointer type, which GCC accepts as a cast target.
+        reinterpret_cast<SetContext>(reinterpret_cast<void (*)()>(address))(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2);
+    }
+}
+
 int Main(HINSTANCE instance)
 {
-    SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2);
+    // Before anything else: DLLs load from the system folder only, never from
+    // the folder the setup program was started from (a Downloads folder, or
+    // the uninstaller copy's temporary folder). The DLLs that the loader
+    // would look for there are delay-loaded, so none is resolved before this.
+    SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32);
+    BecomePerMonitorDpiAware();
 
     int argumentCount = 0;
     UniqueArgumentVector arguments(CommandLineToArgvW(GetCommandLineW(), &argumentCount));
