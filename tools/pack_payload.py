@@ -16,6 +16,9 @@ import sys
 MAGIC = b"VLPAK001"
 MAX_ENTRIES = 10000
 MAX_PATH_BYTES = 4096
+# Names that Windows opens as a device in any folder, whatever their extension.
+DEVICE_NAMES = {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"} | {
+    f"{port}{digit}" for port in ("COM", "LPT") for digit in range(10)}
 
 
 class PackError(Exception):
@@ -28,6 +31,8 @@ def check_relative_path(relative):
         raise PackError(f"unsafe path: {relative!r}")
     if ":" in relative or "\0" in relative:
         raise PackError(f"unsafe path: {relative!r}")
+    if any(part.split(".")[0].rstrip(" ").upper() in DEVICE_NAMES for part in relative.split("/")):
+        raise PackError(f"device name in path: {relative!r}")
     if any(part == ".." for part in relative.split("/")):
         raise PackError(f"unsafe parent path: {relative!r}")
     size = len(relative.encode("utf-8"))

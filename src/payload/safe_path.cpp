@@ -6,6 +6,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <filesystem>
 
 namespace vidlark {
@@ -54,6 +55,31 @@ void RefuseLinksBelowBase(const std::wstring& baseFolder, std::wstring_view rela
     }
 }
 
+bool EqualsIgnoringCase(std::wstring_view left, std::wstring_view right)
+{
+    return CompareStringOrdinal(left.data(), static_cast<int>(left.size()), right.data(),
+                                static_cast<int>(right.size()), /* bIgnoreCase */ TRUE) == CSTR_EQUAL;
+}
+
+// "CON", "nul.txt", "Com1 .log", "CONIN$": names that Windows opens as a
+// device in any folder, whatever follows the first dot, ignoring case and
+// trailing spaces.
+bool NamesADevice(std::wstring_view element)
+{
+    std::wstring_view stem = element.substr(0, element.find(L'.'));
+    while (!stem.empty() && stem.back() == L' ') {
+        stem.remove_suffix(1);
+    }
+    for (const wchar_t* device : {L"CON", L"PRN", L"AUX", L"NUL", L"CONIN$", L"CONOUT$"}) {
+        if (EqualsIgnoringCase(stem, device)) {
+            return true;
+        }
+    }
+    const bool port = stem.size() == 4 && (EqualsIgnoringCase(stem.substr(0, 3), L"COM") ||
+                                           EqualsIgnoringCase(stem.substr(0, 3), L"LPT"));
+    return port && stem[3] >= L'0' && stem[3] <= L'9';
+}
+
 }  // namespace
 
 std::wstring CheckRelativePathText(std::string_view relativePath)
@@ -72,9 +98,14 @@ std::wstring CheckRelativePathText(std::string_view relativePath)
     if (relativePath.find(':') != std::string_view::npos || relativePath.find('\0') != std::string_view::npos) {
         throw BootstrapException(UnsafePathMessage);
     }
+    const std::vector<std::wstring> elements = SplitPathElements(converted);
+    // Bytes written to a device name would go to the device, and no file made.
+    if (std::any_of(elements.begin(), elements.end(), NamesADevice)) {
+        throw BootstrapException(UnsafePathMessage);
+    }
     // Refused even where it would stay inside the base ("a/../b"): the rule is
     // on elements, not on where the path ends up.
-    for (const std::wstring& element : SplitPathElements(converted)) {
+    for (const std::wstring& element : elements) {
         if (element == L"..") {
             throw BootstrapException(UnsafeParentMessage);
         }

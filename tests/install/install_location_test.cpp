@@ -43,6 +43,11 @@ TEST(ResolveInstallDirectory, NormalisesTheFolderAsked)
         {L"C:\\Apps\\Vidlark\\", L"C:\\Apps\\Vidlark\\"},
         {L"C:\\Apps\\Vidlark\\\\", L"C:\\Apps\\Vidlark\\"},
         {L"C:\\Программы\\Vidlark", L"C:\\Программы\\Vidlark"},
+        // Network and extended-length folders keep their double-backslash prefix.
+        {L"\\\\server\\share\\Vidlark", L"\\\\server\\share\\Vidlark"},
+        {L"//server/share/Apps/../Vidlark", L"\\\\server\\share\\Vidlark"},
+        {L"\\\\?\\C:\\x", L"\\\\?\\C:\\x"},
+        {L"\\\\?\\UNC\\server\\share\\x", L"\\\\?\\UNC\\server\\share\\x"},
     };
     for (const auto& [asked, expected] : cases) {
         EXPECT_EQ(Resolve(asked), expected);
@@ -52,10 +57,13 @@ TEST(ResolveInstallDirectory, NormalisesTheFolderAsked)
 TEST(ResolveInstallDirectory, RefusesADriveRoot)
 {
     test::RegistryKeyGuard guard(ProductKey);
-    for (const wchar_t* root : {L"C:\\", L"C:\\.", L"C:/", L"C:\\Apps\\..", L"C:\\Apps\\..\\.\\"}) {
+    for (const wchar_t* root :
+         {L"C:\\", L"C:\\.", L"C:/", L"C:\\Apps\\..", L"C:\\Apps\\..\\.\\", L"\\\\server\\share",
+          L"\\\\server\\share\\", L"\\\\server\\share\\Apps\\..", L"\\\\?\\C:\\", L"\\\\?\\c:",
+          L"\\\\?\\UNC\\server\\share\\", L"\\\\.\\C:\\"}) {
         try {
             Resolve(root);
-            ADD_FAILURE() << "accepted a drive root";
+            ADD_FAILURE() << "accepted a drive root: " << root;
         } catch (const BootstrapException& failure) {
             EXPECT_EQ(failure.Message(), L"A drive root cannot be used for installation.");
         }
@@ -87,6 +95,9 @@ TEST(ResolveInstallDirectory, FallsBackToTheRecordedThenTheDefaultFolder)
     WriteRegistryString(ProductKey, L"InstallLocation", L"D:\\Recorded\\Vidlark\\");
     EXPECT_EQ(Resolve(L""), L"D:\\Recorded\\Vidlark\\");
     EXPECT_EQ(Resolve(L"E:\\Asked"), L"E:\\Asked") << "the folder asked for wins over the recorded one";
+
+    WriteRegistryString(ProductKey, L"InstallLocation", L"\\\\server\\share\\Vidlark");
+    EXPECT_EQ(Resolve(L""), L"\\\\server\\share\\Vidlark") << "a recorded network folder stays one";
 
     WriteRegistryString(ProductKey, L"InstallLocation", L"C:\\");
     EXPECT_THROW(Resolve(L""), BootstrapException) << "a recorded drive root is refused too";

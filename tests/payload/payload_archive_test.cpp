@@ -129,6 +129,10 @@ TEST(ExtractPayloadArchiveTest, RefusesBrokenArchivesInReadingOrderKeepingWhatWa
         {"drive path", Archive({{"C:\\outside", "o"}}), UnsafePath, true, {}},
         {"alternate data stream", Archive({{"owned.json:stream", "o"}}), UnsafePath, true, {}},
         {"rooted path", Archive({{"/outside", "o"}}), UnsafePath, true, {}},
+        // Written to, a device swallows the bytes and no file is made.
+        {"device name", Archive({{"kept.txt", "k"}, {"NUL", "n"}}), UnsafePath, true, {{"kept.txt", "k"}}},
+        {"device name with an extension", Archive({{"nul.txt", "n"}}), UnsafePath, true, {}},
+        {"device name in a folder", Archive({{"sub/CON", "c"}}), UnsafePath, true, {}},
     };
     for (const FailureCase& item : cases) {
         SCOPED_TRACE(item.name);

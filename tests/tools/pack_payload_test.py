@@ -57,6 +57,8 @@ class PackPayload(unittest.TestCase):
             "no top-level Vidlark.exe": [os.path.join("bin", "Vidlark.exe")],
             "colon in a name": ["Vidlark.exe", "owned.json:stream"],
             "backslash in a name": ["Vidlark.exe", "a\\b.txt"],
+            "device name": ["Vidlark.exe", "nul.txt"],
+            "device name as a folder": ["Vidlark.exe", os.path.join("Com1 ", "x.txt")],
         }
         for what, files in cases.items():
             with self.subTest(what), tempfile.TemporaryDirectory() as folder:
