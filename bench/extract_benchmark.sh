@@ -10,6 +10,7 @@
 #     real peak counter).
 # "copy ms" is the whole copy program, "copy-only" its copy phase without the
 # removal; "setup/copy" compares like with like (both remove what they made).
+# Also prints the size of the setup program less its payload archive.
 # Times are medians of ROUNDS runs (default 3) after one warm-up run each.
 #
 #   bench/extract_benchmark.sh [WORK_FOLDER]        default: <repo>/build-bench
@@ -49,6 +50,7 @@ for size in "${sizes[@]}"; do
     -DVIDLARK_PAYLOAD_DIR="$work/payload-${size}mb" ${BENCH_CMAKE_ARGS:-} >/dev/null
   cmake --build "$work/setup" --target VidlarkSetup >/dev/null
   cp "$work/setup/VidlarkSetup.exe" "$work/VidlarkSetup-${size}mb.exe"
+  code_bytes=$(( $(stat -c %s "$work/setup/VidlarkSetup.exe") - $(stat -c %s "$work/setup/generated/payload.vlpak") ))
 done
 
 export VIDLARK_WINEPREFIX="$work/wine-prefix"
@@ -97,6 +99,9 @@ for row in "${results[@]}"; do
       printf "%-8s %-6d %-9d %-9d %-10d %-11.2f %.1f\n", size " MB", files, setup, copy, only, setup / copy,
         peak / 1048576 }'
 done
+awk -v bytes="$code_bytes" 'BEGIN {
+  printf "\nsetup program without its payload: %d bytes (%.2f MB; target for the finished product: 1.5 MB)\n",
+    bytes, bytes / 1000000 }'
 read -r _ _ _ _ small_peak <<<"${results[0]}"
 read -r _ _ _ _ large_peak <<<"${results[1]}"
 awk -v a="$small_peak" -v b="$large_peak" 'BEGIN {
