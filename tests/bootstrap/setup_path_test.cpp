@@ -19,12 +19,13 @@ TEST(GetSetupPath, IsTheRunningExecutable)
 
 TEST(CreateTempSetupFolder, IsNamedAfterTheProcessAndCanBeCreatedTwice)
 {
-    const std::wstring expected = std::filesystem::temp_directory_path().wstring();
+    wchar_t temp[MAX_PATH + 1] = {};
+    ASSERT_NE(GetTempPathW(MAX_PATH + 1, temp), 0u);
+    const std::wstring expected = std::wstring(temp) + L"VidlarkSetup-" + std::to_wstring(GetCurrentProcessId());
     const std::wstring first = CreateTempSetupFolder();
     const std::wstring second = CreateTempSetupFolder();
-    EXPECT_EQ(first, second);
-    EXPECT_EQ(std::filesystem::path(first).filename(), L"VidlarkSetup-" + std::to_wstring(GetCurrentProcessId()));
-    EXPECT_NE(first.back(), L'\\');
+    EXPECT_EQ(first, expected);
+    EXPECT_EQ(second, expected);
     EXPECT_TRUE(std::filesystem::is_directory(first));
     std::filesystem::remove(first);
 }

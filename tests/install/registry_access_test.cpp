@@ -1,4 +1,5 @@
 #include "bootstrap/errors.h"
+#include "bootstrap/unique_handle.h"
 #include "install/registry_access.h"
 
 #include "support/registry_guard.h"
@@ -21,6 +22,26 @@ TEST(WriteRegistryString, CreatesMissingParentKeys)
 
     WriteRegistryString(deep, L"Value", L"");
     EXPECT_EQ(ReadRegistryString(HKEY_CURRENT_USER, deep, L"Value"), L"");
+}
+
+// Read back as other programs read it, without the help of RegGetValueW,
+// which would add a missing terminator itself.
+TEST(WriteRegistryString, StoresATerminatedText)
+{
+    test::RegistryKeyGuard guard(TestRoot);
+    for (const std::wstring text : {L"", L"Vidlark", L"Путь C:\\Apps"}) {
+        WriteRegistryString(TestRoot, L"Value", text);
+        UniqueRegistryKey key;
+        ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, TestRoot.c_str(), 0, KEY_READ, key.Put()), ERROR_SUCCESS);
+        DWORD type = 0;
+        wchar_t stored[64] = {};
+        DWORD size = sizeof(stored);
+        ASSERT_EQ(RegQueryValueExW(key.Get(), L"Value", nullptr, &type, reinterpret_cast<BYTE*>(stored), &size),
+                  ERROR_SUCCESS);
+        EXPECT_EQ(type, static_cast<DWORD>(REG_SZ));
+        ASSERT_EQ(size, (text.size() + 1) * sizeof(wchar_t)) << "the terminating NUL is part of the value";
+        EXPECT_EQ(std::wstring(stored, text.size() + 1), text + L'\0');
+    }
 }
 
 TEST(ReadRegistryString, AnswersEmptyForWhatItCannotRead)

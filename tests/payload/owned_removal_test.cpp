@@ -206,27 +206,39 @@ TEST_F(OwnedRemoval, AFailedDeletionKeepsBothManifestsEvenWhenTheyAreListedAndAS
 
 TEST_F(OwnedRemoval, AFileOpenWithoutDeleteSharingStopsTheRemovalUntilItIsClosed)
 {
-    WriteFile(L"held.dll");
-    WriteFile(L"other.json");
-    WriteManifests(json::array({"held.dll", "other.json"}));
-    UniqueFileHandle held(CreateFileW(Path(L"held.dll").c_str(), GENERIC_READ, FILE_SHARE_READ,
-                                      /* lpSecurityAttributes */ nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
-                                      /* hTemplateFile */ nullptr));
-    ASSERT_TRUE(held.Valid());
+    const struct {
+        const wchar_t* held;
+        Listing left;
+    } cases[] = {
+        {L"held.dll", {L".vidlark-files.json", L".vidlark-install.json", L"held.dll", L"other.json"}},
+        // The list goes before the marker: a marker without its list would
+        // leave the list behind for good, as nothing would remove it later.
+        {L".vidlark-files.json", {L".vidlark-files.json", L".vidlark-install.json"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "held open: " << c.held);
+        WriteFile(L"held.dll");
+        WriteFile(L"other.json");
+        WriteManifests(json::array({"held.dll", "other.json"}));
+        UniqueFileHandle held(CreateFileW(Path(c.held).c_str(), GENERIC_READ, FILE_SHARE_READ,
+                                          /* lpSecurityAttributes */ nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                                          /* hTemplateFile */ nullptr));
+        ASSERT_TRUE(held.Valid());
 
-    try {
+        try {
+            Remove();
+            ADD_FAILURE() << "a file in use was deleted";
+        } catch (const fs::filesystem_error& error) {
+            EXPECT_EQ(error.path1(), fs::path(Path(c.held)));
+            EXPECT_EQ(error.code(), std::error_code(ERROR_SHARING_VIOLATION, std::system_category())) << error.what();
+        }
+        EXPECT_EQ(Contents(), c.left);
+
+        held.Reset();
         Remove();
-        ADD_FAILURE() << "a file in use was deleted";
-    } catch (const fs::filesystem_error& error) {
-        EXPECT_EQ(error.path1(), fs::path(Path(L"held.dll")));
-        EXPECT_EQ(error.code(), std::error_code(ERROR_SHARING_VIOLATION, std::system_category())) << error.what();
+
+        EXPECT_EQ(Contents(), Listing{});
     }
-    EXPECT_EQ(Contents(), (Listing{L".vidlark-files.json", L".vidlark-install.json", L"held.dll", L"other.json"}));
-
-    held.Reset();
-    Remove();
-
-    EXPECT_EQ(Contents(), Listing{});
 }
 
 }  // namespace

@@ -61,6 +61,20 @@ void RemoveEverythingOnceOwned(const std::wstring& folder, const std::wstring& p
     }
 }
 
+// Validates everything and then forgets to delete.
+void RemoveNothing(const std::wstring& folder, const std::wstring& prefix, const std::string& identity)
+{
+    if (!fs::exists(InstallManifestPath(folder, prefix))) {
+        return;
+    }
+    if (ManifestProduct(ReadJsonFile(InstallManifestPath(folder, prefix))) != identity) {
+        throw BootstrapException(L"Installation identity does not match.");
+    }
+    for (const std::string& entry : FilesManifestEntries(ReadJsonFile(FilesManifestPath(folder, prefix)))) {
+        ResolveOwnedPath(folder, entry);
+    }
+}
+
 TEST(RegressionSelfTest, PassesAndLeavesOnlyTheUserFileBehind)
 {
     test::TempFolder base;
@@ -85,6 +99,8 @@ TEST(RegressionSelfTest, FailsWhenARuleIsBrokenAndStopsAtTheFirstBrokenExpectati
     };
     SelfTestRules deletesUnlistedFiles;
     deletesUnlistedFiles.removeOwnedFiles = RemoveEverythingOnceOwned;
+    SelfTestRules deletesNothing;
+    deletesNothing.removeOwnedFiles = RemoveNothing;
 
     const struct {
         const char* name;
@@ -98,6 +114,8 @@ TEST(RegressionSelfTest, FailsWhenARuleIsBrokenAndStopsAtTheFirstBrokenExpectati
         {"path rule lets a stream through", passesStreams,
          Listing{L".vidlark-files.json", L".vidlark-install.json", L"owned.json", L"user.json"}},
         {"removal deletes unlisted files", deletesUnlistedFiles, Listing{}},
+        {"removal validates and deletes nothing", deletesNothing,
+         Listing{L".vidlark-files.json", L".vidlark-install.json", L"owned.json", L"user.json"}},
     };
     for (const auto& c : cases) {
         test::TempFolder base;
