@@ -1,9 +1,9 @@
 #include "payload/owned_removal.h"
 
 #include "bootstrap/errors.h"
+#include "bootstrap/path_text.h"
 #include "bootstrap/unique_handle.h"
 #include "payload/manifests.h"
-#include "bootstrap/path_text.h"
 #include "payload/safe_path.h"
 
 #include <windows.h>

@@ -15,6 +15,9 @@
 #   removal\tree           a tree to remove, holding own.txt, nested\deep.txt
 #                          and link -> ..\kept (a folder link inside it)
 #   removal\kept\precious.txt   what that link points at, which must stay
+#   fuzz\install           a base for random removals, holding
+#                          link -> ..\kept (with precious.txt) and user.txt;
+#                          fuzz\above.txt lies above it
 set -eu
 prefix=${1:?usage: make_link_fixture.sh PREFIX [--remove]}
 fixture="$prefix/drive_c/vidlark-link-fixture"
@@ -35,3 +38,9 @@ echo own >"$fixture/removal/tree/own.txt"
 echo deep >"$fixture/removal/tree/nested/deep.txt"
 echo precious >"$fixture/removal/kept/precious.txt"
 ln -s ../kept "$fixture/removal/tree/link"
+
+mkdir -p "$fixture/fuzz/install" "$fixture/fuzz/kept"
+echo above >"$fixture/fuzz/above.txt"
+echo user >"$fixture/fuzz/install/user.txt"
+echo precious >"$fixture/fuzz/kept/precious.txt"
+ln -s ../kept "$fixture/fuzz/install/link"
