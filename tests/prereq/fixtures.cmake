@@ -2,7 +2,12 @@
 # signed with it, a local HTTPS server that CTest starts and stops, and the
 # download settings that point the tests' programs at that server.
 
-set(VIDLARK_TEST_HTTPS_PORT 47443 CACHE STRING "Port of the local HTTPS server of the download tests")
+# Several build folders on one machine (clones, CI jobs) each get a port of
+# their own, derived from the folder's path.
+string(MD5 build_hash ${CMAKE_BINARY_DIR})
+string(SUBSTRING ${build_hash} 0 3 build_hash)
+math(EXPR default_port "41000 + 0x${build_hash}" OUTPUT_FORMAT DECIMAL)
+set(VIDLARK_TEST_HTTPS_PORT ${default_port} CACHE STRING "Port of the local HTTPS server of the download tests")
 set(prereq_root ${CMAKE_BINARY_DIR}/prereq-fixtures)   # what the server serves
 set(prereq_certs ${CMAKE_BINARY_DIR}/test-certificates)
 file(MAKE_DIRECTORY ${prereq_root}/served)
