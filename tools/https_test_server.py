@@ -130,6 +130,9 @@ def serve(root, port, cert_dir):
 def start(root, port, cert_dir):
     stop(root)
     os.makedirs(root, exist_ok=True)
+    # Each run of the tests counts its own requests.
+    with open(os.path.join(root, "requests.log"), "w"):
+        pass
     pid_file = os.path.join(root, "server.pid")
     # Detached, with no inherited output: CTest waits for its pipes to close.
     subprocess.Popen([sys.executable, os.path.abspath(__file__), "serve", root, port, cert_dir],

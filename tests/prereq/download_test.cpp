@@ -95,9 +95,10 @@ TEST(Download, FollowsARedirectToAnotherHttpsPath)
 {
     const ServedBytes served(L"redirected.bin", 300000);
     test::TempFolder folder;
+    const size_t before = test::CountRequests(L"/files/download-test/redirected.bin");
     DownloadFile(served.Url(L"redirect"), folder / L"out.bin", [](int) {});
     EXPECT_EQ(test::ReadFileBytes(folder / L"out.bin"), served.Bytes());
-    EXPECT_EQ(test::CountRequests(L"/files/download-test/redirected.bin"), 1u);
+    EXPECT_EQ(test::CountRequests(L"/files/download-test/redirected.bin"), before + 1);
 }
 
 TEST(Download, BodyWithoutLengthArrivesWholeWithoutPercentages)
