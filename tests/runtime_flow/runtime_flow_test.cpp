@@ -243,6 +243,14 @@ TEST_F(RuntimeFlow, SilentSetupRunsTheStepBeforeItsOtherWork)
     EXPECT_EQ(test::RunProgram(VIDLARK_TEST_LOCAL_SETUP_EXE, L"--test-runtime-download", 120000), 0u);
     EXPECT_EQ(Downloads(), downloads + 1);
     EXPECT_EQ(test::ReadFixtureCount(L"RuntimeStarts"), 0u);
+
+    // Absent: installed and found again, then on to the transaction.
+    test::PrerequisiteRegistrations absent;
+    EXPECT_EQ(test::RunProgram(VIDLARK_TEST_LOCAL_SETUP_EXE, L"--silent", 120000), 1u);
+    EXPECT_EQ(ErrorLogText(), L"Installing, repairing and uninstalling are not available in this build.");
+    EXPECT_EQ(Downloads(), downloads + 2);
+    EXPECT_EQ(test::ReadFixtureCount(L"RuntimeStarts"), 1u);
+    EXPECT_TRUE(IsDesktopRuntimeInstalled());
 }
 
 TEST_F(RuntimeFlow, SilentSetupGivesTheFinalTextInItsLanguageWithTheEnglishMessage)
