@@ -8,6 +8,7 @@ packages=(
   wine wine64
   xvfb
   nlohmann-json3-dev googletest
+  osslsigncode openssl
 )
 
 missing=()

@@ -4,6 +4,7 @@
 #include "install/progress.h"
 
 #include <string>
+#include <utility>
 
 namespace vidlark {
 
@@ -11,5 +12,10 @@ namespace vidlark {
 // is missing (or forced), downloads, verifies and installs it in up to three
 // attempts. In the runtime-download test mode it stops after verification.
 void EnsureDesktopRuntime(const Options& options, const std::wstring& tempFolder, const ProgressCallback& progress);
+
+// The report made while the installer downloads in the given attempt: the
+// percentage mapped into 15..70 and the attempt text with the download's own
+// percentage.
+std::pair<int, std::wstring> RuntimeDownloadReport(const std::wstring& language, int attempt, int downloadPercent);
 
 }  // namespace vidlark

@@ -1,4 +1,5 @@
 #include "setup_fixture.h"
+#include "support/prerequisite_rig.h"
 
 #include <vector>
 
@@ -21,6 +22,9 @@ TEST_F(SilentRun, ExtractTestSucceedsAndLeavesNoTemporaryFolder)
 
 TEST_F(SilentRun, FailureGoesToTheErrorLogAndTheLastFailureWins)
 {
+    // With the runtime present the run gets past its runtime step.
+    PrerequisiteRegistrations registrations;
+    RegisterRuntime();
     ChildProcess first = StartProgram(VIDLARK_TEST_SETUP_EXE, L"--silent");
     EXPECT_EQ(WaitForExit(first, 60000), 1u);
     EXPECT_EQ(ErrorLogBytes(), LogBytes(L"Installing, repairing and uninstalling are not available in this build."));

@@ -1,6 +1,7 @@
 #include "bootstrap/errors.h"
 #include "install/setup_job.h"
 
+#include "support/prerequisite_rig.h"
 #include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -89,6 +90,9 @@ TEST_F(SetupJob, StandardErrorsLeaveAsSetupFailuresAfterCleanUp)
 
 TEST_F(SetupJob, InstallingIsRefusedUntilItIsBuiltIn)
 {
+    // The runtime is present, so the job reaches the transaction at once.
+    test::PrerequisiteRegistrations registrations;
+    test::RegisterRuntime();
     Options options;
     options.silent = true;
     EXPECT_THROW(Run(options), BootstrapException);
