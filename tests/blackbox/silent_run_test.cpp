@@ -1,5 +1,7 @@
 #include "setup_fixture.h"
 
+#include "bootstrap/quote_argument.h"
+
 #include <vector>
 
 namespace vidlark::test {
@@ -21,9 +23,12 @@ TEST_F(SilentRun, ExtractTestSucceedsAndLeavesNoTemporaryFolder)
 
 TEST_F(SilentRun, FailureGoesToTheErrorLogAndTheLastFailureWins)
 {
-    ChildProcess first = StartProgram(VIDLARK_TEST_SETUP_EXE, L"--silent");
+    // A folder that holds no installation: the uninstall refuses it.
+    const TempFolder notInstalled;
+    ChildProcess first = StartProgram(VIDLARK_TEST_SETUP_EXE,
+                                      L"--silent --uninstall --from-temp --dir " + QuoteArgument(notInstalled.Path()));
     EXPECT_EQ(WaitForExit(first, 60000), 1u);
-    EXPECT_EQ(ErrorLogBytes(), LogBytes(L"Installing, repairing and uninstalling are not available in this build."));
+    EXPECT_EQ(ErrorLogBytes(), LogBytes(L"Vidlark installation marker not found."));
     EXPECT_FALSE(std::filesystem::exists(JobFolder(first.id)));
 
     ChildProcess second = StartProgram(VIDLARK_TEST_EMPTY_SETUP_EXE, L"--test-core-extract --language ru");

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <string>
+
+namespace vidlark {
+
+// Removes one installation: refuses a folder without the installation marker,
+// stops running copies, removes the owned files by manifest, then the host
+// registrations that name this folder, the Add/Remove Programs entry and the
+// shortcuts. The folder itself and anything not owned stay.
+void RunUninstallFlow(const std::wstring& installFolder);
+
+}  // namespace vidlark
