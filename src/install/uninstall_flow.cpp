@@ -6,6 +6,7 @@
 #include "install/native_hosts.h"
 #include "install/process_stop.h"
 #include "install/product_identity.h"
+#include "install/registry_access.h"
 #include "install/shortcuts.h"
 #include "install/uninstall_entry.h"
 #include "payload/manifests.h"
@@ -18,7 +19,12 @@ namespace vidlark {
 void RunUninstallFlow(const std::wstring& installFolder)
 {
     const ProductIdentity& product = CurrentProduct();
-    if (!PathExists(InstallManifestPath(installFolder, product.manifestPrefix))) {
+    // The marker goes with the owned files, before the registrations: an
+    // uninstall stopped in between is still recognised, by the entry that
+    // records this folder, so that running it again finishes the job.
+    if (!PathExists(InstallManifestPath(installFolder, product.manifestPrefix)) &&
+        !SameFolderText(ReadRegistryString(HKEY_CURRENT_USER, UninstallEntryKey(), L"InstallLocation"),
+                        installFolder)) {
         throw BootstrapException(L"Vidlark installation marker not found.");
     }
     StopRunningApplications(std::wstring(WithoutTrailingSeparators(installFolder)));

@@ -1,0 +1,135 @@
+#include "installation_fixture.h"
+
+#include "bootstrap/text_conversion.h"
+
+namespace vidlark::test {
+namespace {
+
+using SilentInstall = InstallationTest;
+
+std::string JsonPath(const std::wstring& path)
+{
+    std::string escaped;
+    for (const char character : Utf8(path)) {
+        escaped += character == '\\' ? std::string("\\\\") : std::string(1, character);
+    }
+    return escaped;
+}
+
+std::string HostManifestBytes(const std::wstring& folder, const std::wstring& host)
+{
+    return "{\n  \"allowed_origins\": [\n    \"chrome-extension://mkhgpldeconbfaijkpgehmcbldnjoafi/\"\n  ],\n"
+           "  \"description\": \"Vidlark\",\n  \"name\": \"" +
+           Utf8(host) + "\",\n  \"path\": \"" + JsonPath(folder + L"\\Vidlark.exe") + "\",\n  \"type\": \"stdio\"\n}";
+}
+
+std::string FilesManifestBytes()
+{
+    std::vector<std::string> owned = PayloadEntries();
+    owned.insert(owned.end(), {"VidlarkSetup.exe", "com.orvanta.vidlark.json", "com.orvanta.clip_subtitles.json"});
+    std::string bytes = "[";
+    for (size_t index = 0; index < owned.size(); ++index) {
+        bytes += (index == 0 ? "\n  \"" : ",\n  \"") + owned[index] + "\"";
+    }
+    return bytes + "\n]";
+}
+
+// Paths with a blank come in double quotes; the others stand bare.
+std::wstring Quoted(const std::wstring& path)
+{
+    return path.find(L' ') == std::wstring::npos ? path : L"\"" + path + L"\"";
+}
+
+TEST_F(SilentInstall, LeavesExactlyItsFilesManifestsRegistrationsAndShortcuts)
+{
+    ASSERT_GT(PayloadEntries().size(), 5u);
+    for (const wchar_t* name : {L"Vidlark", L"Vid lark", L"Видларк приложение"}) {
+        ForgetInstallations();
+        const std::wstring folder = temp / name;
+        SCOPED_TRACE(Utf8(folder));
+        ASSERT_TRUE(Install(folder));
+
+        // Files: the payload with its own bytes, the setup program, the two
+        // host manifests and the two installation manifests; nothing else.
+        InstallationState expected;
+        for (const std::string& entry : PayloadEntries()) {
+            const std::wstring relative = Utf8ToWide(entry);
+            expected.files[relative] = ReadFileBytes(PublishFolder() / relative);
+        }
+        expected.files[L"VidlarkSetup.exe"] = ReadFileBytes(VIDLARK_TEST_SETUP_EXE);
+        for (const std::wstring& host : HostNames) {
+            expected.files[host + L".json"] = HostManifestBytes(folder, host);
+        }
+        expected.files[L".vidlark-install.json"] = "{\n  \"product\": \"Vidlark\",\n  \"version\": \"1.6.49\"\n}";
+        expected.files[L".vidlark-files.json"] = FilesManifestBytes();
+
+        for (size_t index = 0; index < HostKeys.size(); ++index) {
+            expected.hostKeys[HostKeys[index]] = folder + L"\\" + HostNames[index / 2] + L".json";
+        }
+
+        const std::wstring setup = Quoted(folder + L"\\VidlarkSetup.exe");
+        expected.entryValues = {
+            {L"DisplayName", L"Vidlark"},
+            {L"DisplayVersion", L"1.6.49"},
+            {L"Publisher", L"Orvanta"},
+            {L"InstallLocation", folder},
+            {L"DisplayIcon", folder + L"\\Vidlark.exe"},
+            {L"UninstallString", setup + L" --uninstall --dir " + Quoted(folder)},
+            {L"QuietUninstallString", setup + L" --uninstall --dir " + Quoted(folder) + L" --silent"},
+            {L"ModifyPath", setup + L" --repair --dir " + Quoted(folder)},
+        };
+
+        const ShortcutFields link{folder + L"\\Vidlark.exe", folder, folder + L"\\Vidlark.exe", 0};
+        expected.shortcuts[DesktopLink(L"Vidlark.lnk")] = link;
+        expected.shortcuts[StartMenuLink(L"Vidlark", L"Vidlark.lnk")] = link;
+
+        for (const std::string& difference : Differences(expected, CaptureState(folder))) {
+            ADD_FAILURE() << difference;
+        }
+    }
+}
+
+TEST_F(SilentInstall, AFolderGivenWithATrailingSeparatorIsStillOneInstallation)
+{
+    // The location keeps the separator as given; the files land in the folder
+    // all the same, and uninstalling through the recorded folder finds them.
+    const std::wstring folder = temp / L"Vidlark";
+    ASSERT_TRUE(Install(folder + L"\\"));
+    EXPECT_EQ(RegistryValues(EntryKey)[L"InstallLocation"], folder + L"\\");
+    EXPECT_TRUE(std::filesystem::exists(folder + L"\\Vidlark.exe"));
+    EXPECT_EQ(DefaultValue(HostKeys[0]), folder + L"\\com.orvanta.vidlark.json");
+    EXPECT_EQ(ReadShortcut(DesktopLink(L"Vidlark.lnk")).value_or(ShortcutFields{}).target, folder + L"\\Vidlark.exe");
+
+    ASSERT_TRUE(Uninstall(folder));
+    for (const std::wstring& key : HostKeys) {
+        EXPECT_FALSE(DefaultValue(key).has_value()) << Utf8(key);
+    }
+    EXPECT_TRUE(RegistryValues(EntryKey).empty());
+    EXPECT_TRUE(FilesBelow(folder).empty());
+}
+
+TEST_F(SilentInstall, InstallingAgainReplacesEveryFileAndRewritesEveryRecord)
+{
+    const std::wstring folder = temp / L"Vidlark";
+    ASSERT_TRUE(Install(folder));
+    const InstallationState clean = CaptureState(folder);
+
+    // Damage everything an install writes, then install over it.
+    WriteFileBytes(folder + L"\\Vidlark.exe", "stale");
+    WriteFileBytes(folder + L"\\extension\\manifest.json", "stale");
+    WriteFileBytes(folder + L"\\.vidlark-files.json", "[]");
+    SetDefaultValue(HostKeys[3], L"C:\\elsewhere\\com.orvanta.clip_subtitles.json");
+    SetValue(EntryKey, L"DisplayVersion", L"0.1");
+    SetValue(EntryKey, L"EstimatedSize", L"from someone else");
+    std::filesystem::remove(DesktopLink(L"Vidlark.lnk"));
+
+    ASSERT_TRUE(Install(folder));
+    InstallationState expected = clean;
+    expected.entryValues[L"EstimatedSize"] = L"from someone else";  // values of other writers stay
+    for (const std::string& difference : Differences(expected, CaptureState(folder))) {
+        ADD_FAILURE() << difference;
+    }
+}
+
+}  // namespace
+}  // namespace vidlark::test
