@@ -2,6 +2,7 @@
 
 #include "payload/folder_removal.h"
 
+#include <algorithm>
 #include <iostream>
 
 namespace vidlark::test {
@@ -9,13 +10,13 @@ namespace {
 
 using InterruptedRun = InstallationTest;
 
-// Kill points spread evenly over one measured run, from just after the start
-// to just before the end.
-constexpr int KillPoints = 12;
+// Kill points spread evenly over the first nine tenths of one measured run
+// (a run under load may end a little early).
+constexpr int KillPoints = 14;
 
 DWORD KillDelay(ULONGLONG runMs, int point)
 {
-    return static_cast<DWORD>(runMs * point / (KillPoints + 1));
+    return static_cast<DWORD>(runMs * 9 * point / (10 * (KillPoints + 1)));
 }
 
 // Starts the setup program, ends it by force after `delayMs` and removes the
@@ -31,6 +32,18 @@ bool RunAndKill(const std::wstring& arguments, DWORD delayMs)
     return interrupted;
 }
 
+// The shortest of three runs, each timed by `run`: the first run after a
+// build is slower, and kill points measured against it would fall after the end.
+template <typename Run>
+ULONGLONG ShortestRunMs(Run run)
+{
+    ULONGLONG shortest = ~0ULL;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        shortest = std::min(shortest, run());
+    }
+    return shortest;
+}
+
 void Report(const char* what, int interrupted, int converged)
 {
     std::cout << what << ": " << KillPoints << " kill points, " << interrupted << " interrupted a running setup, "
@@ -42,9 +55,13 @@ void Report(const char* what, int interrupted, int converged)
 TEST_F(InterruptedRun, AnInstallKilledAnywhereIsCompletedByTheNextRun)
 {
     const std::wstring folder = temp / L"Vid lark";
-    const ULONGLONG started = GetTickCount64();
-    ASSERT_TRUE(Install(folder));
-    const ULONGLONG runMs = GetTickCount64() - started;
+    const ULONGLONG runMs = ShortestRunMs([&] {
+        ForgetInstallations();
+        RemoveFolderTree(folder);
+        const ULONGLONG started = GetTickCount64();
+        EXPECT_TRUE(Install(folder));
+        return GetTickCount64() - started;
+    });
     const InstallationState clean = CaptureState(folder);
 
     int interrupted = 0;
@@ -70,11 +87,13 @@ TEST_F(InterruptedRun, AnUninstallKilledAnywhereIsCompletedByTheNextRun)
 {
     const std::wstring folder = temp / L"Vid lark";
     const std::wstring uninstall = L"--silent --uninstall --from-temp " + DirArgument(folder);
-    ASSERT_TRUE(Install(folder));
     WriteFileBytes(folder + L"\\user.txt", "user");
-    const ULONGLONG started = GetTickCount64();
-    ASSERT_TRUE(Uninstall(folder));
-    const ULONGLONG runMs = GetTickCount64() - started;
+    const ULONGLONG runMs = ShortestRunMs([&] {
+        EXPECT_TRUE(Install(folder));
+        const ULONGLONG started = GetTickCount64();
+        EXPECT_TRUE(Uninstall(folder));
+        return GetTickCount64() - started;
+    });
     const InstallationState clean = CaptureState(folder);
     ASSERT_EQ(clean.files.size(), 1u);
 
