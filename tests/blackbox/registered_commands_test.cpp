@@ -35,6 +35,8 @@ TEST_F(RegisteredCommand, QuietUninstallRemovesExactlyWhatTheInstallationOwns)
     WriteFileBytes(other + L"\\keep.txt", "other");
     SetDefaultValue(HostKeys[3], other + L"\\com.orvanta.clip_subtitles.json");
     SetDefaultValue(HostKeys[0], temp / L"VID LARK\\COM.ORVANTA.VIDLARK.JSON");
+    RegDeleteTreeW(HKEY_CURRENT_USER, HostKeys[2].c_str());
+    SetValue(HostKeys[2], L"note", L"a key without a default value is nobody's");
 
     const std::filesystem::path copyFolder = RunUninstallCommand(RegistryValues(EntryKey)[L"QuietUninstallString"]);
 
@@ -42,9 +44,10 @@ TEST_F(RegisteredCommand, QuietUninstallRemovesExactlyWhatTheInstallationOwns)
     EXPECT_TRUE(std::filesystem::is_directory(folder + L"\\extension\\_locales\\ru"));
     EXPECT_FALSE(std::filesystem::exists(folder + L"\\VidlarkSetup.exe")) << "the installed setup program stays";
     EXPECT_EQ(ReadFileBytes(other + L"\\keep.txt"), "other");
-    for (size_t index = 0; index < 3; ++index) {
+    for (const size_t index : {0, 1}) {
         EXPECT_FALSE(DefaultValue(HostKeys[index]).has_value()) << Utf8(HostKeys[index]);
     }
+    EXPECT_EQ(RegistryValues(HostKeys[2]).size(), 1u);
     EXPECT_EQ(DefaultValue(HostKeys[3]), other + L"\\com.orvanta.clip_subtitles.json");
     EXPECT_TRUE(RegistryValues(EntryKey).empty());
     EXPECT_FALSE(std::filesystem::exists(DesktopLink(L"Vidlark.lnk")));
