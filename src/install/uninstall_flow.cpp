@@ -14,7 +14,36 @@
 
 #include <windows.h>
 
+#include <filesystem>
+#include <fstream>
+
 namespace vidlark {
+
+namespace {
+
+// Owned-file removal deletes the files manifest and then the marker; an
+// uninstall stopped between the two leaves a marker that no later removal
+// would touch, since without the list it removes nothing. It goes here, once
+// everything else is done, and only when it names this product: then the
+// next run ends where an uninterrupted one would have.
+void RemoveMarkerLeftAlone(const std::wstring& installFolder)
+{
+    const ProductIdentity& product = CurrentProduct();
+    const std::wstring marker = InstallManifestPath(installFolder, product.manifestPrefix);
+    if (!PathExists(marker) || PathExists(FilesManifestPath(installFolder, product.manifestPrefix))) {
+        return;
+    }
+    std::ifstream file(std::filesystem::path(marker), std::ios::binary);
+    const nlohmann::json manifest = nlohmann::json::parse(file, /* cb */ nullptr, /* allow_exceptions */ false);
+    const bool ours = manifest.is_object() && manifest.contains("product") && manifest["product"].is_string() &&
+                      manifest["product"].get<std::string>() == WideToUtf8(product.displayName);
+    file.close();
+    if (ours) {
+        std::filesystem::remove(marker);
+    }
+}
+
+}  // namespace
 
 void RunUninstallFlow(const std::wstring& installFolder)
 {
@@ -35,6 +64,7 @@ void RunUninstallFlow(const std::wstring& installFolder)
     RegDeleteTreeW(HKEY_CURRENT_USER, UninstallEntryKey().c_str());
     RemoveShortcut(DesktopShortcutPath(product.shortcutFileName));
     RemoveShortcut(StartMenuShortcutPath(product.displayName, product.shortcutFileName));
+    RemoveMarkerLeftAlone(installFolder);
 }
 
 }  // namespace vidlark

@@ -1,5 +1,7 @@
 #include "installation_fixture.h"
 
+#include "payload/folder_removal.h"
+
 namespace vidlark::test {
 namespace {
 
@@ -68,6 +70,35 @@ TEST_F(FailurePath, ALockedFileStopsTheUninstallAndASecondRunCompletesIt)
     }
     ASSERT_TRUE(Uninstall(folder));
     EXPECT_EQ(Differences(InstallationState{}, CaptureState(folder)), std::vector<std::string>{});
+}
+
+TEST_F(FailurePath, AnUninstallStoppedBetweenItsStepsIsFinishedByTheNextRun)
+{
+    // Where an uninstall can stop after the files: between the deletions of
+    // the two manifests, and after both, before the registrations went.
+    const std::wstring folder = temp / L"Vidlark";
+    for (const std::vector<const wchar_t*>& gone :
+         {std::vector<const wchar_t*>{L".vidlark-files.json"},
+          std::vector<const wchar_t*>{L".vidlark-files.json", L".vidlark-install.json"}}) {
+        SCOPED_TRACE(gone.size());
+        ForgetInstallations();
+        ASSERT_TRUE(Install(folder));
+        for (const wchar_t* file : gone) {
+            std::filesystem::remove(folder + L"\\" + file);
+        }
+        std::vector<std::wstring> files = FilesBelow(folder);
+        std::erase(files, L".vidlark-install.json");
+
+        ASSERT_TRUE(Uninstall(folder));
+        // Without the list no file is known to be owned: they all stay, but
+        // the marker, the registrations, the entry and the shortcuts go.
+        InstallationState expected;
+        for (const std::wstring& file : files) {
+            expected.files[file] = ReadFileBytes(folder + L"\\" + file);
+        }
+        EXPECT_EQ(Differences(expected, CaptureState(folder)), std::vector<std::string>{});
+        RemoveFolderTree(folder);
+    }
 }
 
 TEST_F(FailurePath, AFolderLinkInTheInstallationFolderIsNeverWrittenThrough)
