@@ -61,10 +61,12 @@ void RunUninstallFlow(const std::wstring& installFolder)
     // so that running the uninstall again finds everything it needs.
     RemoveOwnedFiles(installFolder, product.manifestPrefix, WideToUtf8(product.displayName));
     UnregisterNativeHosts(installFolder);
-    RegDeleteTreeW(HKEY_CURRENT_USER, UninstallEntryKey().c_str());
     RemoveShortcut(DesktopShortcutPath(product.shortcutFileName));
     RemoveShortcut(StartMenuShortcutPath(product.displayName, product.shortcutFileName));
     RemoveMarkerLeftAlone(installFolder);
+    // The entry goes last: while it records this folder, a run stopped or
+    // failed after the marker went can be run again and finish.
+    RegDeleteTreeW(HKEY_CURRENT_USER, UninstallEntryKey().c_str());
 }
 
 }  // namespace vidlark

@@ -8,9 +8,9 @@ namespace vidlark {
 // (unless the Add/Remove Programs entry still records the folder, as after an
 // uninstall stopped once the files were gone), stops running copies, removes
 // the owned files by manifest, then the host registrations that name this
-// folder, the Add/Remove Programs entry, the shortcuts, and last a marker that
-// an earlier, stopped run left without its files manifest. The folder itself
-// and anything not owned stay.
+// folder, the shortcuts, a marker that an earlier, stopped run left without
+// its files manifest, and last the Add/Remove Programs entry. The folder
+// itself and anything not owned stay.
 void RunUninstallFlow(const std::wstring& installFolder);
 
 }  // namespace vidlark

@@ -101,6 +101,24 @@ TEST_F(FailurePath, AnUninstallStoppedBetweenItsStepsIsFinishedByTheNextRun)
     }
 }
 
+TEST_F(FailurePath, AShortcutThatCannotBeRemovedKeepsTheEntryForASecondRun)
+{
+    const std::wstring folder = temp / L"Vidlark";
+    ASSERT_TRUE(Install(folder));
+    // A folder that is not empty where the desktop link was.
+    const std::wstring link = DesktopLink(L"Vidlark.lnk");
+    std::filesystem::remove(link);
+    WriteFileBytes(link + L"\\inside.txt", "in the way");
+
+    EXPECT_EQ(RunSetup(L"--silent --uninstall --from-temp " + DirArgument(folder)), 1u);
+    EXPECT_NE(ErrorLogMessage().find("Vidlark.lnk"), std::string::npos) << ErrorLogMessage();
+    EXPECT_EQ(RegistryValues(EntryKey).size(), 8u);
+
+    std::filesystem::remove_all(link);
+    ASSERT_TRUE(Uninstall(folder));
+    EXPECT_EQ(Differences(InstallationState{}, CaptureState(folder)), std::vector<std::string>{});
+}
+
 TEST_F(FailurePath, AFolderLinkInTheInstallationFolderIsNeverWrittenThrough)
 {
     // Made on the host by make_install_link_fixture.sh: install\extension is
