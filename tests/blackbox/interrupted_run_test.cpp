@@ -10,13 +10,14 @@ namespace {
 
 using InterruptedRun = InstallationTest;
 
-// Kill points spread evenly over the first nine tenths of one measured run
-// (a run under load may end a little early).
-constexpr int KillPoints = 14;
+// Kill points spread evenly over the first four fifths of one measured run:
+// a run under load can end sooner than the measured one, and a point after
+// the end interrupts nothing.
+constexpr int KillPoints = 16;
 
 DWORD KillDelay(ULONGLONG runMs, int point)
 {
-    return static_cast<DWORD>(runMs * 9 * point / (10 * (KillPoints + 1)));
+    return static_cast<DWORD>(runMs * 4 * point / (5 * KillPoints));
 }
 
 // Starts the setup program, ends it by force after `delayMs` and removes the
