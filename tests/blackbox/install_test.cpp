@@ -135,20 +135,25 @@ TEST_F(SilentInstall, LeavesExactlyItsFilesManifestsRegistrationsAndShortcuts)
 TEST_F(SilentInstall, AFolderGivenWithATrailingSeparatorIsStillOneInstallation)
 {
     // The location keeps the separator as given; the files land in the folder
-    // all the same, and uninstalling through the recorded folder finds them.
+    // all the same, a repair through the recorded command finds itself, and
+    // an uninstall spelled either way finds the installation.
     const std::wstring folder = temp / L"Vidlark";
-    ASSERT_TRUE(Install(folder + L"\\"));
-    EXPECT_EQ(RegistryValues(EntryKey)[L"InstallLocation"], folder + L"\\");
-    EXPECT_TRUE(std::filesystem::exists(folder + L"\\Vidlark.exe"));
-    EXPECT_EQ(DefaultValue(HostKeys[0]), folder + L"\\com.orvanta.vidlark.json");
-    EXPECT_EQ(ReadShortcut(DesktopLink(L"Vidlark.lnk")).value_or(ShortcutFields{}).target, folder + L"\\Vidlark.exe");
+    for (const auto& [installAs, uninstallAs] :
+         {std::pair{folder + L"\\", folder}, std::pair{folder, folder + L"\\"}}) {
+        SCOPED_TRACE(Utf8(installAs) + " | " + Utf8(uninstallAs));
+        ForgetInstallations();
+        ASSERT_TRUE(Install(installAs));
+        EXPECT_EQ(RegistryValues(EntryKey)[L"InstallLocation"], installAs);
+        EXPECT_TRUE(std::filesystem::exists(folder + L"\\Vidlark.exe"));
+        EXPECT_EQ(DefaultValue(HostKeys[0]), folder + L"\\com.orvanta.vidlark.json");
+        EXPECT_EQ(ReadShortcut(DesktopLink(L"Vidlark.lnk")).value_or(ShortcutFields{}).target,
+                  folder + L"\\Vidlark.exe");
+        ChildProcess repair = StartCommandLine(RegistryValues(EntryKey)[L"ModifyPath"] + L" --silent");
+        EXPECT_EQ(WaitForExit(repair, 120000), 0u) << ErrorLogMessage();
 
-    ASSERT_TRUE(Uninstall(folder));
-    for (const std::wstring& key : HostKeys) {
-        EXPECT_FALSE(DefaultValue(key).has_value()) << Utf8(key);
+        ASSERT_TRUE(Uninstall(uninstallAs));
+        EXPECT_EQ(Differences(InstallationState{}, CaptureState(folder)), std::vector<std::string>{});
     }
-    EXPECT_TRUE(RegistryValues(EntryKey).empty());
-    EXPECT_TRUE(FilesBelow(folder).empty());
 }
 
 TEST_F(SilentInstall, InstallingAgainReplacesEveryFileAndRewritesEveryRecord)
