@@ -18,6 +18,14 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
       # automatic debugger until whoever runs it gives up.
       wine reg delete 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' /v Debugger /f >/dev/null 2>&1 || true
       wineserver -w
+      # Wine points the user's Desktop, Documents and the like at the Unix
+      # home folder; shortcuts and files written there would leave the prefix
+      # and meet every other prefix's. Plain folders keep them inside.
+      for link in "$WINEPREFIX"/drive_c/users/*/*; do
+        if [ -L "$link" ]; then
+          rm -f "$link" && mkdir -p "$link"
+        fi
+      done
     fi
   ) 9>"$WINEPREFIX.lock"
 fi

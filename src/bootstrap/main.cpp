@@ -1,6 +1,7 @@
 #include "bootstrap/errors.h"
 #include "bootstrap/options.h"
 #include "bootstrap/setup_path.h"
+#include "bootstrap/uninstaller_relaunch.h"
 #include "bootstrap/unique_handle.h"
 #include "install/setup_job.h"
 #include "ui/setup_window.h"
@@ -28,8 +29,8 @@ int RunMode(HINSTANCE instance, UniqueArgumentVector& arguments, int argumentCou
         WaitForProcess(options.waitPid);
     }
     if (options.uninstall && !options.fromTemp) {
-        // The relaunch from a temporary copy is not part of this build.
-        throw BootstrapException(L"Uninstalling is not available in this build.");
+        // A running image cannot delete itself: a temporary copy uninstalls.
+        return RelaunchUninstaller(argumentCount, arguments.Get());
     }
     arguments.Reset();
 

@@ -80,11 +80,21 @@ struct LocalMemoryTraits {
     static void Close(Type value) { LocalFree(value); }
 };
 
+// A COM interface pointer, released once.
+template <typename Interface>
+struct ComInterfaceTraits {
+    using Type = Interface*;
+    static Type Invalid() { return nullptr; }
+    static void Close(Type value) { value->Release(); }
+};
+
 using UniqueKernelHandle = UniqueHandle<KernelHandleTraits>;
 using UniqueFileHandle = UniqueHandle<FileHandleTraits>;
 using UniqueFindHandle = UniqueHandle<FindHandleTraits>;
 using UniqueRegistryKey = UniqueHandle<RegistryKeyTraits>;
 using UniqueArgumentVector = UniqueHandle<LocalMemoryTraits<wchar_t**>>;
+template <typename Interface>
+using UniqueComPointer = UniqueHandle<ComInterfaceTraits<Interface>>;
 
 // Runs a one-off clean-up (COM apartment, temporary folder) on every way out.
 template <typename Function>

@@ -1,14 +1,19 @@
 #include "install/install_transaction.h"
 
-#include "bootstrap/errors.h"
+#include "install/install_flow.h"
+#include "install/install_location.h"
+#include "install/uninstall_flow.h"
 
 namespace vidlark {
 
-void RunInstallTransaction(const Options&, const std::wstring&, const ProgressCallback&)
+void RunInstallTransaction(const Options& options, const std::wstring& tempFolder, const ProgressCallback& progress)
 {
-    // PENDING: the install, repair and uninstall flows. Say so rather than
-    // report a job that did nothing.
-    throw BootstrapException(L"Installing, repairing and uninstalling are not available in this build.");
+    const std::wstring installFolder = ResolveInstallDirectory(options);
+    if (options.uninstall) {
+        RunUninstallFlow(installFolder);
+    } else {
+        RunInstallFlow(options, installFolder, tempFolder, progress);
+    }
 }
 
 }  // namespace vidlark

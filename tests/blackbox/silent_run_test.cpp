@@ -1,5 +1,6 @@
 #include "setup_fixture.h"
-#include "support/prerequisite_rig.h"
+
+#include "bootstrap/quote_argument.h"
 
 #include <vector>
 
@@ -22,12 +23,12 @@ TEST_F(SilentRun, ExtractTestSucceedsAndLeavesNoTemporaryFolder)
 
 TEST_F(SilentRun, FailureGoesToTheErrorLogAndTheLastFailureWins)
 {
-    // With the runtime present the run gets past its runtime step.
-    PrerequisiteRegistrations registrations;
-    RegisterRuntime();
-    ChildProcess first = StartProgram(VIDLARK_TEST_SETUP_EXE, L"--silent");
+    // A folder that holds no installation: the uninstall refuses it.
+    const TempFolder notInstalled;
+    ChildProcess first = StartProgram(VIDLARK_TEST_SETUP_EXE,
+                                      L"--silent --uninstall --from-temp --dir " + QuoteArgument(notInstalled.Path()));
     EXPECT_EQ(WaitForExit(first, 60000), 1u);
-    EXPECT_EQ(ErrorLogBytes(), LogBytes(L"Installing, repairing and uninstalling are not available in this build."));
+    EXPECT_EQ(ErrorLogBytes(), LogBytes(L"Vidlark installation marker not found."));
     EXPECT_FALSE(std::filesystem::exists(JobFolder(first.id)));
 
     ChildProcess second = StartProgram(VIDLARK_TEST_EMPTY_SETUP_EXE, L"--test-core-extract --language ru");

@@ -1,0 +1,28 @@
+#include "bootstrap/path_compare.h"
+
+#include "bootstrap/path_text.h"
+
+#include <windows.h>
+
+namespace vidlark {
+
+bool SamePathText(std::wstring_view left, std::wstring_view right)
+{
+    return CompareStringOrdinal(left.data(), static_cast<int>(left.size()), right.data(),
+                                static_cast<int>(right.size()), /* bIgnoreCase */ TRUE) == CSTR_EQUAL;
+}
+
+std::wstring_view WithoutTrailingSeparators(std::wstring_view folder)
+{
+    while (folder.size() > 1 && IsPathSeparator(folder.back()) && folder[folder.size() - 2] != L':') {
+        folder.remove_suffix(1);
+    }
+    return folder;
+}
+
+bool SameFolderText(std::wstring_view left, std::wstring_view right)
+{
+    return SamePathText(WithoutTrailingSeparators(left), WithoutTrailingSeparators(right));
+}
+
+}  // namespace vidlark

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace vidlark {
+
+// Ordinal comparison ignoring letter case over the whole texts, the way paths
+// of installations are compared; nothing is normalised.
+bool SamePathText(std::wstring_view left, std::wstring_view right);
+
+// The folder without trailing separators, except where only a root would be
+// left ("C:\", "\").
+std::wstring_view WithoutTrailingSeparators(std::wstring_view folder);
+
+// Two folders compared as SamePathText does, except that a trailing separator
+// on either side is ignored: "C:\Apps\Vidlark\" (as --dir may give it) and
+// "C:\Apps\Vidlark" (as the parent of a file always reads) are one folder.
+bool SameFolderText(std::wstring_view left, std::wstring_view right);
+
+}  // namespace vidlark

@@ -1,0 +1,57 @@
+#include "bootstrap/uninstaller_relaunch.h"
+
+#include "bootstrap/errors.h"
+#include "bootstrap/options.h"
+#include "bootstrap/path_text.h"
+#include "bootstrap/quote_argument.h"
+#include "bootstrap/setup_path.h"
+#include "bootstrap/unique_handle.h"
+#include "install/product_identity.h"
+
+#include <windows.h>
+
+namespace vidlark {
+
+std::wstring ForwardedUninstallArguments(int argc, wchar_t** argv, uint32_t processId)
+{
+    std::wstring forwarded;
+    for (int index = 1; index < argc; ++index) {
+        const std::wstring_view argument = argv[index];
+        if (CommandWordEquals(argument, L"--from-temp")) {
+            continue;
+        }
+        if (CommandWordEquals(argument, L"--wait-pid")) {
+            ++index;  // its value would make the copy wait for a process long gone
+            continue;
+        }
+        if (!forwarded.empty()) {
+            forwarded += L' ';
+        }
+        forwarded += QuoteArgument(std::wstring(argument));
+    }
+    return forwarded + L" --from-temp --wait-pid " + std::to_wstring(processId);
+}
+
+int RelaunchUninstaller(int argc, wchar_t** argv)
+{
+    const std::wstring copyPath = JoinPath(CreateTempSetupFolder(), UninstallerCopyName);
+    if (!CopyFileW(GetSetupPath().c_str(), copyPath.c_str(), /* bFailIfExists */ FALSE)) {
+        ThrowLastError(L"Could not prepare the uninstaller");
+    }
+    std::wstring commandLine =
+        QuoteArgument(copyPath) + L" " + ForwardedUninstallArguments(argc, argv, GetCurrentProcessId());
+
+    STARTUPINFOW startup{};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION started{};
+    if (!CreateProcessW(/* lpApplicationName */ nullptr, commandLine.data(), /* lpProcessAttributes */ nullptr,
+                        /* lpThreadAttributes */ nullptr, /* bInheritHandles */ FALSE, /* dwCreationFlags */ 0,
+                        /* lpEnvironment */ nullptr, /* lpCurrentDirectory */ nullptr, &startup, &started)) {
+        ThrowLastError(L"Could not start the uninstaller");
+    }
+    UniqueKernelHandle thread(started.hThread);
+    UniqueKernelHandle process(started.hProcess);
+    return 0;
+}
+
+}  // namespace vidlark

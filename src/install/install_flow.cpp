@@ -1,0 +1,134 @@
+#include "install/install_flow.h"
+
+#include "bootstrap/errors.h"
+#include "bootstrap/path_compare.h"
+#include "bootstrap/path_text.h"
+#include "bootstrap/text_conversion.h"
+#include "install/legacy_cleanup.h"
+#include "install/native_hosts.h"
+#include "install/process_stop.h"
+#include "install/product_identity.h"
+#include "install/shortcuts.h"
+#include "install/uninstall_entry.h"
+#include "migration/legacy_migration.h"
+#include "payload/manifests.h"
+#include "payload/payload_archive.h"
+#include "payload/safe_path.h"
+#include "prereq/version_resource.h"
+#include "prereq/webview.h"
+
+#include <windows.h>
+
+#include <shellapi.h>
+
+#include <filesystem>
+#include <system_error>
+
+namespace vidlark {
+
+namespace {
+
+// std::filesystem::copy_file cannot replace a file under mingw: file identity
+// is not available there, so every existing target counts as the source
+// itself and the copy fails with "File exists".
+void CopyFileReplacing(const std::wstring& source, const std::wstring& target)
+{
+    if (!CopyFileW(source.c_str(), target.c_str(), /* bFailIfExists */ FALSE)) {
+        throw std::filesystem::filesystem_error(
+            "cannot copy file", std::filesystem::path(source), std::filesystem::path(target),
+            std::error_code(static_cast<int>(GetLastError()), std::system_category()));
+    }
+}
+
+void CheckPayloadProduct(const std::wstring& stagingFolder)
+{
+    const ProductIdentity& product = CurrentProduct();
+    if (ReadVersionString(JoinPath(stagingFolder, product.executableName), L"ProductName") != product.displayName) {
+        throw BootstrapException(L"Payload product mismatch.");
+    }
+}
+
+// Both ends go through the owned-path rules, so a folder link planted in the
+// installation folder (or the staging folder) stops the copy instead of
+// letting it write wherever the link points.
+void CopyStagedFiles(const std::wstring& stagingFolder, const std::wstring& installFolder,
+                     const std::vector<std::string>& relativePaths)
+{
+    for (const std::string& relativePath : relativePaths) {
+        const std::filesystem::path destination = ResolveOwnedPath(installFolder, relativePath);
+        std::filesystem::create_directories(destination.parent_path());
+        const std::wstring source = ResolveOwnedPath(stagingFolder, relativePath);
+        CopyFileReplacing(source, destination.wstring());
+    }
+}
+
+void CopySetupProgram(const std::wstring& setupPath, const std::wstring& installFolder)
+{
+    const std::wstring target = JoinPath(installFolder, CurrentProduct().setupFileName);
+    const std::wstring running = FullPathName(setupPath);
+    // A repair runs from the installation folder: a running image cannot be
+    // overwritten, and it already is the file the copy would write.
+    if (!SamePathText(running, target)) {
+        CopyFileReplacing(running, target);
+    }
+}
+
+void CreateShortcuts(const Options& options, const std::wstring& installFolder)
+{
+    const ProductIdentity& product = CurrentProduct();
+    const std::wstring target = JoinPath(installFolder, product.executableName);
+    if (options.desktopShortcut) {
+        CreateShortcut(DesktopShortcutPath(product.shortcutFileName), target);
+    }
+    if (options.startMenuShortcut) {
+        CreateShortcut(StartMenuShortcutPath(product.displayName, product.shortcutFileName), target);
+    }
+}
+
+void LaunchApplication(const std::wstring& installFolder)
+{
+    const std::wstring executable = JoinPath(installFolder, CurrentProduct().executableName);
+    ShellExecuteW(/* hwnd */ nullptr, L"open", executable.c_str(), /* lpParameters */ nullptr, installFolder.c_str(),
+                  SW_SHOWNORMAL);
+}
+
+}  // namespace
+
+void RunInstallFlow(const Options& options, const std::wstring& installFolder, const std::wstring& tempFolder,
+                    const ProgressCallback& progress)
+{
+    const ProductIdentity& product = CurrentProduct();
+    const std::wstring stagingFolder = JoinPath(tempFolder, StagingFolderName);
+
+    const std::vector<std::string> payloadFiles = ExtractPayload(stagingFolder);
+    CheckPayloadProduct(stagingFolder);
+    EnsureWebView(tempFolder, progress);
+    // A running copy is found by its executable's parent folder, which never
+    // ends in a separator; --dir may.
+    StopRunningApplications(std::wstring(WithoutTrailingSeparators(installFolder)));
+    MigrateLegacyData();
+    if (progress) {
+        progress(91, options.language == L"ru" ? L"Устанавливаю Vidlark..." : L"Installing Vidlark...");
+    }
+
+    std::filesystem::create_directories(installFolder);
+    CopyStagedFiles(stagingFolder, installFolder, payloadFiles);
+    CopySetupProgram(options.setupPath, installFolder);
+
+    std::vector<std::string> ownedFiles = payloadFiles;
+    ownedFiles.push_back(WideToUtf8(product.setupFileName));
+    RegisterNativeHosts(installFolder, ownedFiles);
+    // The marker goes first: a run stopped between the two writes leaves a
+    // folder that uninstall recognises but removes nothing from.
+    WriteJsonFile(InstallManifestPath(installFolder, product.manifestPrefix), MakeInstallManifest(product));
+    WriteJsonFile(FilesManifestPath(installFolder, product.manifestPrefix), ownedFiles);
+    WriteUninstallEntry(installFolder);
+    CreateShortcuts(options, installFolder);
+
+    CleanUpLegacyProduct(installFolder);
+    if (options.launch) {
+        LaunchApplication(installFolder);
+    }
+}
+
+}  // namespace vidlark

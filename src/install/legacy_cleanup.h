@@ -1,0 +1,20 @@
+#pragma once
+
+#include <string>
+
+namespace vidlark {
+
+// The legacy product's folder: its recorded InstallLocation, else its default
+// folder below the local application data.
+std::wstring LegacyProductFolder();
+
+// Whether the legacy product is installed in `legacyFolder` and may be cleaned:
+// the folder is not the installation folder, holds no current installation,
+// and holds both legacy manifests. Tests stop at the first that fails.
+bool IsLegacyProductPresent(const std::wstring& legacyFolder, const std::wstring& installFolder);
+
+// Removes what the legacy product owns (when present), its Add/Remove
+// Programs key and its shortcuts (always); its Start-menu folder stays.
+void CleanUpLegacyProduct(const std::wstring& installFolder);
+
+}  // namespace vidlark

@@ -1,0 +1,68 @@
+#include "install/native_hosts.h"
+
+#include "bootstrap/path_compare.h"
+#include "bootstrap/path_text.h"
+#include "bootstrap/text_conversion.h"
+#include "install/product_identity.h"
+#include "install/registry_access.h"
+#include "payload/manifests.h"
+
+#include <windows.h>
+
+namespace vidlark {
+
+std::wstring HostManifestPath(const std::wstring& installFolder, const std::wstring& hostName)
+{
+    return JoinPath(installFolder, hostName + L".json");
+}
+
+std::wstring HostRegistryKey(const std::wstring& vendorKey, const std::wstring& hostName)
+{
+    return L"Software\\" + vendorKey + L"\\NativeMessagingHosts\\" + hostName;
+}
+
+nlohmann::json MakeHostManifest(const std::wstring& installFolder, const std::wstring& hostName)
+{
+    const ProductIdentity& product = CurrentProduct();
+    return nlohmann::json{
+        {"allowed_origins", nlohmann::json::array({WideToUtf8(product.extensionOrigin)})},
+        {"description", WideToUtf8(product.displayName)},
+        {"name", WideToUtf8(hostName)},
+        {"path", WideToUtf8(JoinPath(installFolder, product.executableName))},
+        {"type", "stdio"},
+    };
+}
+
+void RegisterNativeHosts(const std::wstring& installFolder, std::vector<std::string>& ownedFiles)
+{
+    for (const std::wstring& hostName : CurrentProduct().hostNames) {
+        const std::wstring manifestPath = HostManifestPath(installFolder, hostName);
+        WriteJsonFile(manifestPath, MakeHostManifest(installFolder, hostName));
+        ownedFiles.push_back(WideToUtf8(hostName + L".json"));
+        for (const wchar_t* vendorKey : BrowserVendorKeys) {
+            WriteRegistryString(HostRegistryKey(vendorKey, hostName), /* valueName */ nullptr, manifestPath);
+        }
+    }
+}
+
+void UnregisterNativeHosts(const std::wstring& installFolder)
+{
+    for (const wchar_t* vendorKey : BrowserVendorKeys) {
+        for (const std::wstring& hostName : CurrentProduct().hostNames) {
+            const std::wstring key = HostRegistryKey(vendorKey, hostName);
+            const std::wstring registered = ReadRegistryString(HKEY_CURRENT_USER, key, /* valueName */ nullptr);
+            // The manifest is named by its folder; a folder given once with a
+            // trailing separator and once without is still this installation.
+            const std::wstring_view registeredFolder =
+                std::wstring_view(registered).substr(0, registered.find_last_of(L"\\/") + 1);
+            const std::wstring_view registeredName =
+                std::wstring_view(registered).substr(registeredFolder.size());
+            if (!registered.empty() && SameFolderText(registeredFolder, installFolder) &&
+                SamePathText(registeredName, hostName + L".json")) {
+                RegDeleteTreeW(HKEY_CURRENT_USER, key.c_str());
+            }
+        }
+    }
+}
+
+}  // namespace vidlark

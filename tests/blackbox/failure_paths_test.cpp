@@ -1,0 +1,137 @@
+#include "installation_fixture.h"
+
+#include "payload/folder_removal.h"
+
+namespace vidlark::test {
+namespace {
+
+using FailurePath = InstallationTest;
+
+TEST_F(FailurePath, PayloadProductMismatchChangesNothingOutsideTheTemporaryFolder)
+{
+    const std::wstring folder = temp / L"Vidlark";
+    EXPECT_EQ(RunSetup(L"--silent " + DirArgument(folder), VIDLARK_TEST_FOREIGN_SETUP_EXE), 1u);
+    EXPECT_EQ(ErrorLogMessage(), "Payload product mismatch.");
+    EXPECT_FALSE(std::filesystem::exists(folder));
+    for (const std::string& difference : Differences(InstallationState{}, CaptureState(folder))) {
+        ADD_FAILURE() << difference;
+    }
+}
+
+TEST_F(FailurePath, AFolderWithoutTheMarkerIsRefusedAndKeepsEverything)
+{
+    // Files that look like an installation, and registrations that point at
+    // them, but no installation marker.
+    const std::wstring folder = temp / L"Vidlark";
+    WriteFileBytes(folder + L"\\Vidlark.exe", "app");
+    WriteFileBytes(folder + L"\\.vidlark-files.json", "[\n  \"Vidlark.exe\"\n]");
+    SetDefaultValue(HostKeys[0], folder + L"\\com.orvanta.vidlark.json");
+    WriteFileBytes(DesktopLink(L"Vidlark.lnk"), "link");
+    const InstallationState before = CaptureState(folder);
+
+    EXPECT_EQ(RunSetup(L"--silent --uninstall --from-temp " + DirArgument(folder)), 1u);
+    EXPECT_EQ(ErrorLogMessage(), "Vidlark installation marker not found.");
+    EXPECT_EQ(Differences(before, CaptureState(folder)), std::vector<std::string>{});
+}
+
+TEST_F(FailurePath, AnotherProductsMarkerRemovesNothing)
+{
+    const std::wstring folder = temp / L"Vidlark";
+    ASSERT_TRUE(Install(folder));
+    WriteFileBytes(folder + L"\\.vidlark-install.json", "{\"product\": \"Orvanta Media Downloader\"}");
+    const InstallationState before = CaptureState(folder);
+
+    EXPECT_EQ(RunSetup(L"--silent --uninstall --from-temp " + DirArgument(folder)), 1u);
+    EXPECT_EQ(ErrorLogMessage(), "Installation identity does not match.");
+    EXPECT_EQ(Differences(before, CaptureState(folder)), std::vector<std::string>{});
+}
+
+TEST_F(FailurePath, ALockedFileStopsTheUninstallAndASecondRunCompletesIt)
+{
+    const std::wstring folder = temp / L"Vidlark";
+    ASSERT_TRUE(Install(folder));
+    const std::wstring locked = folder + L"\\extension\\content.js";
+    {
+        // Open without delete sharing, as a program that reads the file would.
+        UniqueFileHandle holder(CreateFileW(locked.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                            FILE_ATTRIBUTE_NORMAL, nullptr));
+        ASSERT_TRUE(holder);
+        const InstallationState installed = CaptureState(folder);
+
+        EXPECT_EQ(RunSetup(L"--silent --uninstall --from-temp " + DirArgument(folder)), 1u);
+        EXPECT_NE(ErrorLogMessage().find("content.js"), std::string::npos) << ErrorLogMessage();
+        const InstallationState stopped = CaptureState(folder);
+        EXPECT_TRUE(stopped.files.contains(L".vidlark-install.json"));
+        EXPECT_TRUE(stopped.files.contains(L".vidlark-files.json"));
+        EXPECT_TRUE(stopped.files.contains(L"extension/content.js"));
+        EXPECT_EQ(stopped.hostKeys, installed.hostKeys);
+        EXPECT_EQ(stopped.entryValues, installed.entryValues);
+        EXPECT_EQ(stopped.shortcuts, installed.shortcuts);
+    }
+    ASSERT_TRUE(Uninstall(folder));
+    EXPECT_EQ(Differences(InstallationState{}, CaptureState(folder)), std::vector<std::string>{});
+}
+
+TEST_F(FailurePath, AnUninstallStoppedBetweenItsStepsIsFinishedByTheNextRun)
+{
+    // Where an uninstall can stop after the files: between the deletions of
+    // the two manifests, and after both, before the registrations went.
+    const std::wstring folder = temp / L"Vidlark";
+    for (const std::vector<const wchar_t*>& gone :
+         {std::vector<const wchar_t*>{L".vidlark-files.json"},
+          std::vector<const wchar_t*>{L".vidlark-files.json", L".vidlark-install.json"}}) {
+        SCOPED_TRACE(gone.size());
+        ForgetInstallations();
+        ASSERT_TRUE(Install(folder));
+        for (const wchar_t* file : gone) {
+            std::filesystem::remove(folder + L"\\" + file);
+        }
+        std::vector<std::wstring> files = FilesBelow(folder);
+        std::erase(files, L".vidlark-install.json");
+
+        ASSERT_TRUE(Uninstall(folder));
+        // Without the list no file is known to be owned: they all stay, but
+        // the marker, the registrations, the entry and the shortcuts go.
+        InstallationState expected;
+        for (const std::wstring& file : files) {
+            expected.files[file] = ReadFileBytes(folder + L"\\" + file);
+        }
+        EXPECT_EQ(Differences(expected, CaptureState(folder)), std::vector<std::string>{});
+        RemoveFolderTree(folder);
+    }
+}
+
+TEST_F(FailurePath, AShortcutThatCannotBeRemovedKeepsTheEntryForASecondRun)
+{
+    const std::wstring folder = temp / L"Vidlark";
+    ASSERT_TRUE(Install(folder));
+    // A folder that is not empty where the desktop link was.
+    const std::wstring link = DesktopLink(L"Vidlark.lnk");
+    std::filesystem::remove(link);
+    WriteFileBytes(link + L"\\inside.txt", "in the way");
+
+    EXPECT_EQ(RunSetup(L"--silent --uninstall --from-temp " + DirArgument(folder)), 1u);
+    EXPECT_NE(ErrorLogMessage().find("Vidlark.lnk"), std::string::npos) << ErrorLogMessage();
+    EXPECT_EQ(RegistryValues(EntryKey).size(), 8u);
+
+    std::filesystem::remove_all(link);
+    ASSERT_TRUE(Uninstall(folder));
+    EXPECT_EQ(Differences(InstallationState{}, CaptureState(folder)), std::vector<std::string>{});
+}
+
+TEST_F(FailurePath, AFolderLinkInTheInstallationFolderIsNeverWrittenThrough)
+{
+    // Made on the host by make_install_link_fixture.sh: install\extension is
+    // a link to ..\elsewhere.
+    const std::wstring fixture = L"C:\\vidlark-install-links";
+    const DWORD attributes = GetFileAttributesW((fixture + L"\\install\\extension").c_str());
+    ASSERT_NE(attributes, INVALID_FILE_ATTRIBUTES) << "run through ctest, which makes the link fixture";
+    ASSERT_NE(attributes & FILE_ATTRIBUTE_REPARSE_POINT, 0u);
+
+    EXPECT_EQ(RunSetup(L"--silent " + DirArgument(fixture + L"\\install")), 1u);
+    EXPECT_EQ(ErrorLogMessage(), "Installation paths cannot contain links or junctions.");
+    EXPECT_EQ(FilesBelow(fixture + L"\\elsewhere"), std::vector<std::wstring>{L"keep.txt"});
+}
+
+}  // namespace
+}  // namespace vidlark::test

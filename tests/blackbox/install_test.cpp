@@ -1,0 +1,183 @@
+#include "installation_fixture.h"
+
+#include "bootstrap/text_conversion.h"
+
+#include <tlhelp32.h>
+
+namespace vidlark::test {
+namespace {
+
+using SilentInstall = InstallationTest;
+
+std::string JsonPath(const std::wstring& path)
+{
+    std::string escaped;
+    for (const char character : Utf8(path)) {
+        escaped += character == '\\' ? std::string("\\\\") : std::string(1, character);
+    }
+    return escaped;
+}
+
+std::string HostManifestBytes(const std::wstring& folder, const std::wstring& host)
+{
+    return "{\n  \"allowed_origins\": [\n    \"chrome-extension://mkhgpldeconbfaijkpgehmcbldnjoafi/\"\n  ],\n"
+           "  \"description\": \"Vidlark\",\n  \"name\": \"" +
+           Utf8(host) + "\",\n  \"path\": \"" + JsonPath(folder + L"\\Vidlark.exe") + "\",\n  \"type\": \"stdio\"\n}";
+}
+
+std::string FilesManifestBytes()
+{
+    std::vector<std::string> owned = PayloadEntries();
+    owned.insert(owned.end(), {"VidlarkSetup.exe", "com.orvanta.vidlark.json", "com.orvanta.clip_subtitles.json"});
+    std::string bytes = "[";
+    for (size_t index = 0; index < owned.size(); ++index) {
+        bytes += (index == 0 ? "\n  \"" : ",\n  \"") + owned[index] + "\"";
+    }
+    return bytes + "\n]";
+}
+
+// Paths with a blank come in double quotes; the others stand bare.
+std::wstring Quoted(const std::wstring& path)
+{
+    return path.find(L' ') == std::wstring::npos ? path : L"\"" + path + L"\"";
+}
+
+// The running Vidlark.exe started from `folder`, if any.
+ChildProcess FindApplication(const std::wstring& folder)
+{
+    UniqueFileHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+    PROCESSENTRY32W entry{};
+    entry.dwSize = sizeof(entry);
+    for (BOOL more = Process32FirstW(snapshot.Get(), &entry); more; more = Process32NextW(snapshot.Get(), &entry)) {
+        if (_wcsicmp(entry.szExeFile, L"Vidlark.exe") != 0) {
+            continue;
+        }
+        ChildProcess application;
+        application.process.Reset(
+            OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION | PROCESS_TERMINATE, FALSE, entry.th32ProcessID));
+        wchar_t image[32768] = {};
+        DWORD size = 32768;
+        if (application.process && QueryFullProcessImageNameW(application.process.Get(), 0, image, &size) &&
+            _wcsicmp(image, (folder + L"\\Vidlark.exe").c_str()) == 0) {
+            application.id = entry.th32ProcessID;
+            return application;
+        }
+    }
+    return {};
+}
+
+TEST_F(SilentInstall, StartsTheApplicationOnlyWhenAsked)
+{
+    const std::wstring folder = temp / L"Vid lark";
+    ASSERT_TRUE(Install(folder));
+    Sleep(2000);
+    EXPECT_FALSE(FindApplication(folder).process);
+
+    ASSERT_TRUE(Install(folder, L"--launch"));
+    ChildProcess application;
+    for (int attempt = 0; attempt < 100 && !application.process; ++attempt) {
+        application = FindApplication(folder);
+        Sleep(application.process ? 0 : 100);
+    }
+    EXPECT_TRUE(application.process) << "no Vidlark.exe runs from the installation folder";
+    // Ended by its owner record when the test ends.
+}
+
+TEST_F(SilentInstall, LeavesExactlyItsFilesManifestsRegistrationsAndShortcuts)
+{
+    ASSERT_GT(PayloadEntries().size(), 5u);
+    for (const wchar_t* name : {L"Vidlark", L"Vid lark", L"Видларк приложение"}) {
+        ForgetInstallations();
+        const std::wstring folder = temp / name;
+        SCOPED_TRACE(Utf8(folder));
+        ASSERT_TRUE(Install(folder));
+
+        // Files: the payload with its own bytes, the setup program, the two
+        // host manifests and the two installation manifests; nothing else.
+        InstallationState expected;
+        for (const std::string& entry : PayloadEntries()) {
+            const std::wstring relative = Utf8ToWide(entry);
+            expected.files[relative] = ReadFileBytes(PublishFolder() / relative);
+        }
+        expected.files[L"VidlarkSetup.exe"] = ReadFileBytes(VIDLARK_TEST_SETUP_EXE);
+        for (const std::wstring& host : HostNames) {
+            expected.files[host + L".json"] = HostManifestBytes(folder, host);
+        }
+        expected.files[L".vidlark-install.json"] = "{\n  \"product\": \"Vidlark\",\n  \"version\": \"1.6.49\"\n}";
+        expected.files[L".vidlark-files.json"] = FilesManifestBytes();
+
+        for (size_t index = 0; index < HostKeys.size(); ++index) {
+            expected.hostKeys[HostKeys[index]] = folder + L"\\" + HostNames[index / 2] + L".json";
+        }
+
+        const std::wstring setup = Quoted(folder + L"\\VidlarkSetup.exe");
+        expected.entryValues = {
+            {L"DisplayName", L"Vidlark"},
+            {L"DisplayVersion", L"1.6.49"},
+            {L"Publisher", L"Orvanta"},
+            {L"InstallLocation", folder},
+            {L"DisplayIcon", folder + L"\\Vidlark.exe"},
+            {L"UninstallString", setup + L" --uninstall --dir " + Quoted(folder)},
+            {L"QuietUninstallString", setup + L" --uninstall --dir " + Quoted(folder) + L" --silent"},
+            {L"ModifyPath", setup + L" --repair --dir " + Quoted(folder)},
+        };
+
+        const ShortcutFields link{folder + L"\\Vidlark.exe", folder, folder + L"\\Vidlark.exe", 0};
+        expected.shortcuts[DesktopLink(L"Vidlark.lnk")] = link;
+        expected.shortcuts[StartMenuLink(L"Vidlark", L"Vidlark.lnk")] = link;
+
+        for (const std::string& difference : Differences(expected, CaptureState(folder))) {
+            ADD_FAILURE() << difference;
+        }
+    }
+}
+
+TEST_F(SilentInstall, AFolderGivenWithATrailingSeparatorIsStillOneInstallation)
+{
+    // The location keeps the separator as given; the files land in the folder
+    // all the same, a repair through the recorded command finds itself, and
+    // an uninstall spelled either way finds the installation.
+    const std::wstring folder = temp / L"Vidlark";
+    for (const auto& [installAs, uninstallAs] :
+         {std::pair{folder + L"\\", folder}, std::pair{folder, folder + L"\\"}}) {
+        SCOPED_TRACE(Utf8(installAs) + " | " + Utf8(uninstallAs));
+        ForgetInstallations();
+        ASSERT_TRUE(Install(installAs));
+        EXPECT_EQ(RegistryValues(EntryKey)[L"InstallLocation"], installAs);
+        EXPECT_TRUE(std::filesystem::exists(folder + L"\\Vidlark.exe"));
+        EXPECT_EQ(DefaultValue(HostKeys[0]), folder + L"\\com.orvanta.vidlark.json");
+        EXPECT_EQ(ReadShortcut(DesktopLink(L"Vidlark.lnk")).value_or(ShortcutFields{}).target,
+                  folder + L"\\Vidlark.exe");
+        ChildProcess repair = StartCommandLine(RegistryValues(EntryKey)[L"ModifyPath"] + L" --silent");
+        EXPECT_EQ(WaitForExit(repair, 120000), 0u) << ErrorLogMessage();
+
+        ASSERT_TRUE(Uninstall(uninstallAs));
+        EXPECT_EQ(Differences(InstallationState{}, CaptureState(folder)), std::vector<std::string>{});
+    }
+}
+
+TEST_F(SilentInstall, InstallingAgainReplacesEveryFileAndRewritesEveryRecord)
+{
+    const std::wstring folder = temp / L"Vidlark";
+    ASSERT_TRUE(Install(folder));
+    const InstallationState clean = CaptureState(folder);
+
+    // Damage everything an install writes, then install over it.
+    WriteFileBytes(folder + L"\\Vidlark.exe", "stale");
+    WriteFileBytes(folder + L"\\extension\\manifest.json", "stale");
+    WriteFileBytes(folder + L"\\.vidlark-files.json", "[]");
+    SetDefaultValue(HostKeys[3], L"C:\\elsewhere\\com.orvanta.clip_subtitles.json");
+    SetValue(EntryKey, L"DisplayVersion", L"0.1");
+    SetValue(EntryKey, L"EstimatedSize", L"from someone else");
+    std::filesystem::remove(DesktopLink(L"Vidlark.lnk"));
+
+    ASSERT_TRUE(Install(folder));
+    InstallationState expected = clean;
+    expected.entryValues[L"EstimatedSize"] = L"from someone else";  // values of other writers stay
+    for (const std::string& difference : Differences(expected, CaptureState(folder))) {
+        ADD_FAILURE() << difference;
+    }
+}
+
+}  // namespace
+}  // namespace vidlark::test

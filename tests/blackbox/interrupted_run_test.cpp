@@ -1,0 +1,127 @@
+#include "installation_fixture.h"
+
+#include "payload/folder_removal.h"
+
+#include <algorithm>
+#include <iostream>
+
+namespace vidlark::test {
+namespace {
+
+using InterruptedRun = InstallationTest;
+
+// Kill points spread evenly over the first four fifths of one measured run:
+// a run under load can end sooner than the measured one, and a point after
+// the end interrupts nothing.
+constexpr int KillPoints = 16;
+
+DWORD KillDelay(ULONGLONG runMs, int point)
+{
+    return static_cast<DWORD>(runMs * 4 * point / (5 * KillPoints));
+}
+
+// Starts the setup program, ends it by force after `delayMs` and removes the
+// temporary folder it leaves; true when it was still running then.
+bool RunAndKill(const std::wstring& arguments, DWORD delayMs)
+{
+    ChildProcess setup = StartProgram(VIDLARK_TEST_SETUP_EXE, arguments);
+    EXPECT_NE(setup.id, 0u);
+    const bool interrupted = !WaitForExit(setup, delayMs).has_value();
+    TerminateProcess(setup.process.Get(), 255);
+    WaitForExit(setup, 10000);
+    RemoveFolderTree((std::filesystem::temp_directory_path() / (L"VidlarkSetup-" + std::to_wstring(setup.id))).wstring());
+    return interrupted;
+}
+
+// The shortest of three runs, each timed by `run`: the first run after a
+// build is slower, and kill points measured against it would fall after the end.
+template <typename Run>
+ULONGLONG ShortestRunMs(Run run)
+{
+    ULONGLONG shortest = ~0ULL;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        shortest = std::min(shortest, run());
+    }
+    return shortest;
+}
+
+void Report(const char* what, int interrupted, int converged)
+{
+    std::cout << what << ": " << KillPoints << " kill points, " << interrupted << " interrupted a running setup, "
+              << converged << " converged\n";
+    ::testing::Test::RecordProperty(std::string(what) + " interrupted", interrupted);
+    ::testing::Test::RecordProperty(std::string(what) + " converged", converged);
+}
+
+TEST_F(InterruptedRun, AnInstallKilledAnywhereIsCompletedByTheNextRun)
+{
+    const std::wstring folder = temp / L"Vid lark";
+    const ULONGLONG runMs = ShortestRunMs([&] {
+        ForgetInstallations();
+        RemoveFolderTree(folder);
+        const ULONGLONG started = GetTickCount64();
+        EXPECT_TRUE(Install(folder));
+        return GetTickCount64() - started;
+    });
+    const InstallationState clean = CaptureState(folder);
+
+    int interrupted = 0;
+    int converged = 0;
+    for (int point = 1; point <= KillPoints; ++point) {
+        SCOPED_TRACE("killed after " + std::to_string(KillDelay(runMs, point)) + " ms of " + std::to_string(runMs));
+        ForgetInstallations();
+        RemoveFolderTree(folder);
+        interrupted += RunAndKill(L"--silent " + DirArgument(folder), KillDelay(runMs, point)) ? 1 : 0;
+        EXPECT_TRUE(Install(folder));
+        const std::vector<std::string> differences = Differences(clean, CaptureState(folder));
+        converged += differences.empty() ? 1 : 0;
+        for (const std::string& difference : differences) {
+            ADD_FAILURE() << difference;
+        }
+    }
+    Report("install", interrupted, converged);
+    EXPECT_GE(interrupted, 10);
+    EXPECT_EQ(converged, KillPoints);
+}
+
+TEST_F(InterruptedRun, AnUninstallKilledAnywhereIsCompletedByTheNextRun)
+{
+    const std::wstring folder = temp / L"Vid lark";
+    const std::wstring uninstall = L"--silent --uninstall --from-temp " + DirArgument(folder);
+    WriteFileBytes(folder + L"\\user.txt", "user");
+    const ULONGLONG runMs = ShortestRunMs([&] {
+        EXPECT_TRUE(Install(folder));
+        const ULONGLONG started = GetTickCount64();
+        EXPECT_TRUE(Uninstall(folder));
+        return GetTickCount64() - started;
+    });
+    const InstallationState clean = CaptureState(folder);
+    ASSERT_EQ(clean.files.size(), 1u);
+
+    int interrupted = 0;
+    int converged = 0;
+    for (int point = 1; point <= KillPoints; ++point) {
+        SCOPED_TRACE("killed after " + std::to_string(KillDelay(runMs, point)) + " ms of " + std::to_string(runMs));
+        ForgetInstallations();
+        ASSERT_TRUE(Install(folder));
+        interrupted += RunAndKill(uninstall, KillDelay(runMs, point)) ? 1 : 0;
+        // A run killed after its last step has nothing left to do, and a
+        // second run then finds no installation: that is the one refusal
+        // allowed here.
+        const bool finished = Differences(clean, CaptureState(folder)).empty();
+        const DWORD code = RunSetup(uninstall);
+        EXPECT_TRUE(code == 0 || (finished && ErrorLogMessage() == "Vidlark installation marker not found."))
+            << "exit code " << code << ": " << ErrorLogMessage();
+        const std::vector<std::string> differences = Differences(clean, CaptureState(folder));
+        converged += differences.empty() ? 1 : 0;
+        for (const std::string& difference : differences) {
+            ADD_FAILURE() << difference;
+        }
+    }
+    Report("uninstall", interrupted, converged);
+    EXPECT_GE(interrupted, 10);
+    EXPECT_EQ(converged, KillPoints);
+}
+
+}  // namespace
+}  // namespace vidlark::test

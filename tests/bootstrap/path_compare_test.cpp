@@ -1,0 +1,36 @@
+#include "bootstrap/path_compare.h"
+
+#include <gtest/gtest.h>
+
+namespace vidlark {
+namespace {
+
+TEST(PathCompare, FoldersMatchIgnoringCaseAndATrailingSeparator)
+{
+    const struct {
+        const wchar_t* left;
+        const wchar_t* right;
+        bool same;
+    } cases[] = {
+        {L"C:\\Apps\\Vidlark", L"C:\\Apps\\Vidlark", true},
+        {L"C:\\Apps\\Vidlark\\", L"C:\\Apps\\Vidlark", true},
+        {L"c:\\apps\\VIDLARK", L"C:\\Apps\\Vidlark//", true},
+        {L"C:\\Apps\\Видларк", L"c:\\apps\\ВИДЛАРК\\", true},
+        {L"C:\\Apps\\Vidlark\\sub", L"C:\\Apps\\Vidlark", false},
+        {L"C:\\Apps\\Vidlark2", L"C:\\Apps\\Vidlark", false},
+        // Nothing else is normalised.
+        {L"C:\\Apps\\.\\Vidlark", L"C:\\Apps\\Vidlark", false},
+        {L"C:/Apps/Vidlark", L"C:\\Apps\\Vidlark", false},
+        // A root keeps its separator.
+        {L"C:\\", L"C:", false},
+        {L"C:\\\\", L"C:\\", true},
+        {L"", L"\\", false},
+    };
+    for (const auto& test : cases) {
+        EXPECT_EQ(SameFolderText(test.left, test.right), test.same) << test.left << L" | " << test.right;
+        EXPECT_EQ(SameFolderText(test.right, test.left), test.same);
+    }
+}
+
+}  // namespace
+}  // namespace vidlark
