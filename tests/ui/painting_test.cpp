@@ -1,0 +1,203 @@
+#include "ui/wizard_fixture.h"
+
+namespace vidlark::test {
+namespace {
+
+constexpr Rgb Background{16, 18, 22};
+constexpr Rgb Text{246, 247, 249};
+constexpr Rgb ListBackground{26, 29, 36};
+constexpr Rgb SelectedItem{37, 44, 56};  // also the progress bar's background
+constexpr Rgb Accent{255, 0, 51};
+constexpr Rgb AccentPressed{190, 0, 38};
+constexpr Rgb AccentBorder{255, 72, 103};
+constexpr Rgb Secondary{34, 39, 51};
+constexpr Rgb SecondaryPressed{17, 20, 26};
+constexpr Rgb SecondaryBorder{70, 80, 97};
+constexpr Rgb Disabled{20, 23, 29};
+constexpr Rgb DisabledBorder{39, 45, 55};
+constexpr Rgb DisabledText{89, 98, 113};
+
+using WizardPainting = WizardTest;
+
+// A control's client area in the window's client coordinates, shrunk by
+// `inset` on every side.
+RECT AreaOf(HWND window, HWND control, int inset = 0)
+{
+    RECT area{};
+    GetClientRect(control, &area);
+    MapWindowPoints(control, window, reinterpret_cast<POINT*>(&area), 2);
+    InflateRect(&area, -inset, -inset);
+    return area;
+}
+
+// The fill of an owner-drawn button: inside its 1-pixel margin and border,
+// away from the rounded corners.
+Rgb ButtonFill(const Picture& picture, HWND window, int id)
+{
+    return DominantColour(picture, AreaOf(window, Control(window, id), 4));
+}
+
+void ExpectBackground(const Picture& picture)
+{
+    EXPECT_EQ(Describe(DominantColour(picture, {0, 0, picture.width, picture.height})), Describe(Background));
+    for (const POINT corner : {POINT{3, 3}, POINT{picture.width - 4, picture.height - 4}}) {
+        EXPECT_EQ(Describe(picture.At(corner.x, corner.y)), Describe(Background))
+            << "at " << corner.x << "," << corner.y;
+    }
+}
+
+// What each page must look like, checked on the pictures of every page.
+void ExpectLanguagePageColours(const Picture& picture, HWND window, int selected)
+{
+    ExpectBackground(picture);
+    const HWND list = Control(window, LanguageListId);
+    const RECT listArea = AreaOf(window, list);
+    const int itemHeight = static_cast<int>(SendMessageW(list, LB_GETITEMHEIGHT, 0, 0));
+    for (int index = 0; index < 2; ++index) {
+        const RECT item{listArea.left + 2, listArea.top + index * itemHeight + 2, listArea.right - 2,
+                        listArea.top + (index + 1) * itemHeight - 2};
+        EXPECT_EQ(Describe(DominantColour(picture, item)), Describe(index == selected ? SelectedItem : ListBackground))
+            << "list item " << index;
+        EXPECT_GT(CountColour(picture, item, Text), 0) << "no text in list item " << index;
+    }
+    EXPECT_EQ(Describe(ButtonFill(picture, window, PrimaryButtonId)), Describe(Accent));
+    EXPECT_GT(CountColour(picture, AreaOf(window, Control(window, StatusLabelId)), Text), 0) << "no label text";
+}
+
+void ExpectButtons(const Picture& picture, HWND window)
+{
+    ExpectBackground(picture);
+    if (IsShown(Control(window, PrimaryButtonId))) {
+        EXPECT_EQ(Describe(ButtonFill(picture, window, PrimaryButtonId)), Describe(Accent));
+    }
+    if (IsShown(Control(window, SecondaryButtonId))) {
+        EXPECT_EQ(Describe(ButtonFill(picture, window, SecondaryButtonId)), Describe(Secondary));
+    }
+}
+
+// The filled part of the bar in the accent, the rest in its background.
+void ExpectProgressBar(const Picture& picture, HWND window)
+{
+    const HWND bar = Control(window, ProgressBarId);
+    const RECT area = AreaOf(window, bar, 1);
+    const int position = ProgressPosition(bar);
+    ASSERT_GT(position, 5);
+    ASSERT_LT(position, 95);
+    const LONG filledTo = area.left + (area.right - area.left) * position / 100;
+    EXPECT_EQ(Describe(DominantColour(picture, {area.left + 2, area.top, filledTo - 4, area.bottom})),
+              Describe(Accent));
+    EXPECT_EQ(Describe(DominantColour(picture, {filledTo + 4, area.top, area.right - 2, area.bottom})),
+              Describe(SelectedItem));
+}
+
+std::wstring ShotName(const WizardTexts& texts, const wchar_t* page)
+{
+    return std::wstring(texts.name) + L"-" + page;
+}
+
+// Every page in both languages, checked from its pixels and saved as a
+// picture (the README shows the English ones).
+TEST_F(WizardPainting, EveryPageInBothLanguagesScreenshots)
+{
+    for (const WizardTexts* texts : {&English, &Russian}) {
+        SCOPED_TRACE(Narrow(texts->name));
+        {
+            // A run that fails in the runtime step after some seconds of
+            // progress: the progress and the failed-run pictures.
+            const std::wstring folder = InstallFolder();
+            const HWND window = StartWizard(L"--force-runtime " + DirArgument(folder));
+            ASSERT_NE(window, nullptr);
+            ClickListItem(Control(window, LanguageListId), texts->listIndex);
+            ASSERT_TRUE(WaitUntil([&] { return TextOf(window) == texts->languageTitle; }, 5000));
+            Picture picture = CaptureClient(window);
+            SaveScreenshot(picture, ShotName(*texts, L"1-language"));
+            ExpectLanguagePageColours(picture, window, texts->listIndex);
+
+            Click(Control(window, PrimaryButtonId));
+            ASSERT_TRUE(WaitUntil([&] { return IsShown(Control(window, FolderEditId)); }, 10000));
+            picture = CaptureClient(window);
+            SaveScreenshot(picture, ShotName(*texts, L"2-options"));
+            ExpectButtons(picture, window);
+
+            Click(Control(window, PrimaryButtonId));
+            ASSERT_TRUE(WaitUntil(
+                [&] {
+                    return TextOf(Control(window, StatusLabelId)).starts_with(texts->downloadingRuntime) &&
+                           ProgressPosition(Control(window, ProgressBarId)) == 15;
+                },
+                60000));
+            picture = CaptureClient(window);
+            SaveScreenshot(picture, ShotName(*texts, L"3-progress"));
+            ExpectBackground(picture);
+            ExpectProgressBar(picture, window);
+            EXPECT_GT(CountColour(picture, AreaOf(window, Control(window, StatusLabelId)), Text), 0);
+
+            ASSERT_TRUE(WaitForRun(window));
+            picture = CaptureClient(window);
+            SaveScreenshot(picture, ShotName(*texts, L"failed"));
+            ExpectButtons(picture, window);
+            ExpectProgressBar(picture, window);
+            RequestClose(window);
+            EXPECT_EQ(WaitForExit(setup, 30000), 0u);
+        }
+        {
+            const std::wstring folder = InstallFolder(std::wstring(L"Vidlark ") + texts->name);
+            const HWND window = StartWizard(DirArgument(folder));
+            ASSERT_NE(window, nullptr);
+            ChooseLanguage(window, *texts);
+            Click(Control(window, PrimaryButtonId));
+            ASSERT_TRUE(WaitUntil([&] { return IsShown(Control(window, ExtensionFolderButtonId)); }, 180000));
+            const Picture picture = CaptureClient(window);
+            SaveScreenshot(picture, ShotName(*texts, L"4-finish"));
+            ExpectButtons(picture, window);
+            EXPECT_GT(CountColour(picture, {24, 62, 596, 316}, Text), 100) << "no instructions drawn";
+            RequestClose(window);
+            EXPECT_EQ(WaitForExit(setup, 30000), 0u);
+        }
+    }
+}
+
+TEST_F(WizardPainting, ButtonStatesHaveTheirOwnFillBorderAndText)
+{
+    struct Case {
+        int id;
+        bool pressed;
+        bool disabled;
+        Rgb fill;
+        Rgb border;
+    };
+    const std::vector<Case> cases = {
+        {PrimaryButtonId, false, false, Accent, AccentBorder},
+        {PrimaryButtonId, true, false, AccentPressed, AccentBorder},
+        {PrimaryButtonId, false, true, Disabled, DisabledBorder},
+        {PrimaryButtonId, true, true, Disabled, DisabledBorder},
+        {SecondaryButtonId, false, false, Secondary, SecondaryBorder},
+        {SecondaryButtonId, true, false, SecondaryPressed, SecondaryBorder},
+        {SecondaryButtonId, false, true, Disabled, DisabledBorder},
+    };
+    const HWND window = StartWizard(DirArgument(temp / L"Vidlark"));
+    ASSERT_NE(window, nullptr);
+    ChooseLanguage(window, English);
+    for (const Case& test : cases) {
+        SCOPED_TRACE("button " + std::to_string(test.id) + (test.pressed ? " pressed" : "") +
+                     (test.disabled ? " disabled" : ""));
+        const HWND button = Control(window, test.id);
+        // The states a user's mouse and the busy rule would give it.
+        SendMessageW(button, BM_SETSTATE, test.pressed ? TRUE : FALSE, 0);
+        EnableWindow(button, test.disabled ? FALSE : TRUE);
+        const Picture picture = CaptureClient(window);
+        EXPECT_EQ(Describe(ButtonFill(picture, window, test.id)), Describe(test.fill));
+        const RECT area = AreaOf(window, button);
+        EXPECT_GT(CountColour(picture, area, test.border), 100) << "border " << Describe(test.border);
+        EXPECT_GT(CountColour(picture, area, test.disabled ? DisabledText : Text), 0) << "no label in its colour";
+        // The one-pixel margin outside the border shows the window.
+        EXPECT_EQ(Describe(picture.At(area.left, (area.top + area.bottom) / 2)), Describe(Background));
+        SendMessageW(button, BM_SETSTATE, FALSE, 0);
+        EnableWindow(button, TRUE);
+    }
+    RequestClose(window);
+    EXPECT_EQ(WaitForExit(setup, 30000), 0u);
+}
+
+}  // namespace
+}  // namespace vidlark::test

@@ -1,0 +1,244 @@
+#include "ui/window_driver.h"
+
+#include "bootstrap/text_conversion.h"
+
+#include <commctrl.h>
+
+#include <algorithm>
+#include <vector>
+
+namespace vidlark::test {
+
+namespace {
+
+struct TopLevelSearch {
+    DWORD processId;
+    bool visibleOnly;
+    HWND found;
+};
+
+BOOL CALLBACK MatchSetupWindow(HWND window, LPARAM parameter)
+{
+    auto& search = *reinterpret_cast<TopLevelSearch*>(parameter);
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    if (owner != search.processId || ClassOf(window) != SetupWindowClass ||
+        (search.visibleOnly && !IsWindowVisible(window))) {
+        return TRUE;
+    }
+    search.found = window;
+    return FALSE;
+}
+
+HWND FindTopLevel(DWORD processId, bool visibleOnly)
+{
+    TopLevelSearch search{processId, visibleOnly, nullptr};
+    EnumWindows(MatchSetupWindow, reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+std::vector<HWND> Children(HWND window)
+{
+    std::vector<HWND> children;
+    for (HWND child = GetWindow(window, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT)) {
+        children.push_back(child);
+    }
+    return children;
+}
+
+LRESULT Send(HWND window, UINT message, WPARAM wParam, LPARAM lParam, DWORD timeoutMs = 10000)
+{
+    DWORD_PTR result = 0;
+    SendMessageTimeoutW(window, message, wParam, lParam, SMTO_NORMAL, timeoutMs, &result);
+    return static_cast<LRESULT>(result);
+}
+
+LPARAM ItemPoint(HWND list, int index)
+{
+    // Fixed-height items from the top: the list never scrolls.
+    const int height = static_cast<int>(Send(list, LB_GETITEMHEIGHT, 0, 0));
+    return MAKELPARAM(8, index * height + height / 2);
+}
+
+}  // namespace
+
+bool WaitUntil(const std::function<bool()>& condition, DWORD timeoutMs)
+{
+    const ULONGLONG deadline = GetTickCount64() + timeoutMs;
+    for (;;) {
+        if (condition()) {
+            return true;
+        }
+        if (GetTickCount64() >= deadline) {
+            return false;
+        }
+        Sleep(50);
+    }
+}
+
+HWND WaitForSetupWindow(DWORD processId, DWORD timeoutMs)
+{
+    HWND window = nullptr;
+    WaitUntil([&] { return (window = FindTopLevel(processId, true)) != nullptr; }, timeoutMs);
+    return window;
+}
+
+HWND FindSetupWindow(DWORD processId)
+{
+    return FindTopLevel(processId, false);
+}
+
+HWND Control(HWND window, int id)
+{
+    return GetDlgItem(window, id);
+}
+
+HWND FindChild(HWND window, const std::wstring& className, const std::wstring& text)
+{
+    for (HWND child : Children(window)) {
+        if (_wcsicmp(ClassOf(child).c_str(), className.c_str()) == 0 && TextOf(child) == text) {
+            return child;
+        }
+    }
+    return nullptr;
+}
+
+HWND FindChildByPrefix(HWND window, const std::wstring& className, const std::wstring& prefix)
+{
+    for (HWND child : Children(window)) {
+        if (_wcsicmp(ClassOf(child).c_str(), className.c_str()) == 0 && TextOf(child).starts_with(prefix)) {
+            return child;
+        }
+    }
+    return nullptr;
+}
+
+std::wstring TextOf(HWND window)
+{
+    if (window == nullptr) {
+        return L"<no control>";
+    }
+    // WM_GETTEXT rather than GetWindowTextW: across processes the latter
+    // reads only the cached caption, not an edit box's contents.
+    const LRESULT length = Send(window, WM_GETTEXTLENGTH, 0, 0);
+    std::vector<wchar_t> text(static_cast<size_t>(length) + 1, L'\0');
+    Send(window, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()));
+    return text.data();
+}
+
+std::wstring ClassOf(HWND window)
+{
+    wchar_t name[256] = {};
+    GetClassNameW(window, name, 256);
+    return name;
+}
+
+SIZE ClientSize(HWND window)
+{
+    RECT client{};
+    GetClientRect(window, &client);
+    return {client.right - client.left, client.bottom - client.top};
+}
+
+Placement PlacementOf(HWND child)
+{
+    if (child == nullptr) {
+        return {-1, -1, -1, -1};
+    }
+    RECT bounds{};
+    GetWindowRect(child, &bounds);
+    MapWindowPoints(/* hWndFrom */ nullptr, GetParent(child), reinterpret_cast<POINT*>(&bounds), 2);
+    return {bounds.left, bounds.top, bounds.right - bounds.left, bounds.bottom - bounds.top};
+}
+
+std::string Describe(const Placement& placement)
+{
+    return std::to_string(placement.x) + "," + std::to_string(placement.y) + " " + std::to_string(placement.width) +
+           "x" + std::to_string(placement.height);
+}
+
+bool IsShown(HWND window)
+{
+    return window != nullptr && (GetWindowLongW(window, GWL_STYLE) & WS_VISIBLE) != 0;
+}
+
+bool IsChecked(HWND checkBox)
+{
+    return Send(checkBox, BM_GETCHECK, 0, 0) == BST_CHECKED;
+}
+
+int ProgressPosition(HWND progressBar)
+{
+    return static_cast<int>(Send(progressBar, PBM_GETPOS, 0, 0));
+}
+
+std::vector<std::wstring> ListItems(HWND list)
+{
+    std::vector<std::wstring> items;
+    const LRESULT count = Send(list, LB_GETCOUNT, 0, 0);
+    for (LRESULT index = 0; index < count; ++index) {
+        const LRESULT length = Send(list, LB_GETTEXTLEN, static_cast<WPARAM>(index), 0);
+        std::vector<wchar_t> text(static_cast<size_t>(std::max<LRESULT>(length, 0)) + 1, L'\0');
+        Send(list, LB_GETTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(text.data()));
+        items.emplace_back(text.data());
+    }
+    return items;
+}
+
+int ListSelection(HWND list)
+{
+    return static_cast<int>(Send(list, LB_GETCURSEL, 0, 0));
+}
+
+void Click(HWND button, DWORD timeoutMs)
+{
+    Send(button, BM_CLICK, 0, 0, timeoutMs);
+}
+
+void ClickListItem(HWND list, int index)
+{
+    const LPARAM point = ItemPoint(list, index);
+    Send(list, WM_LBUTTONDOWN, MK_LBUTTON, point);
+    Send(list, WM_LBUTTONUP, 0, point);
+}
+
+void DoubleClickListItem(HWND list, int index)
+{
+    const LPARAM point = ItemPoint(list, index);
+    Send(list, WM_LBUTTONDOWN, MK_LBUTTON, point);
+    Send(list, WM_LBUTTONUP, 0, point);
+    Send(list, WM_LBUTTONDBLCLK, MK_LBUTTON, point);
+    Send(list, WM_LBUTTONUP, 0, point);
+}
+
+void RequestClose(HWND window)
+{
+    Send(window, WM_SYSCOMMAND, SC_CLOSE, 0);
+}
+
+bool WaitForStatus(HWND window, const std::wstring& text, DWORD timeoutMs)
+{
+    return WaitUntil([&] { return TextOf(Control(window, StatusLabelId)) == text; }, timeoutMs);
+}
+
+bool WaitForStatusPrefix(HWND window, const std::wstring& prefix, DWORD timeoutMs)
+{
+    return WaitUntil([&] { return TextOf(Control(window, StatusLabelId)).starts_with(prefix); }, timeoutMs);
+}
+
+bool WaitForRunEnd(HWND window, DWORD timeoutMs)
+{
+    return WaitUntil(
+        [&] {
+            return !IsWindow(window) || IsShown(Control(window, SecondaryButtonId)) ||
+                   IsShown(Control(window, ExtensionFolderButtonId));
+        },
+        timeoutMs);
+}
+
+std::string Narrow(const std::wstring& text)
+{
+    return WideToUtf8(text);
+}
+
+}  // namespace vidlark::test

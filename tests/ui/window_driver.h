@@ -1,0 +1,97 @@
+#pragma once
+
+#include "support/process_driver.h"
+
+#include <windows.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace vidlark::test {
+
+// Drives the setup wizard of another process the way a user would: finds its
+// window and controls, reads what they show and clicks them. Every wait is
+// bounded; a helper that gives up returns null or false and the test says why.
+
+inline constexpr wchar_t SetupWindowClass[] = L"VidlarkBootstrapperWindow";
+
+enum WizardControlId : int {
+    LanguageListId = 1001,
+    PrimaryButtonId = 1002,
+    SecondaryButtonId = 1003,
+    StatusLabelId = 1004,
+    ProgressBarId = 1005,
+    FolderEditId = 1010,
+    BrowseButtonId = 1011,
+    DesktopShortcutCheckId = 1012,
+    StartMenuShortcutCheckId = 1013,
+    ExtensionFolderButtonId = 1014,
+};
+
+inline constexpr DWORD WindowWaitMs = 30000;
+
+// Polls `condition` every 50 ms until it holds or `timeoutMs` has passed;
+// whether it held.
+bool WaitUntil(const std::function<bool()>& condition, DWORD timeoutMs);
+
+// The visible setup window of the process, waiting up to `timeoutMs`.
+HWND WaitForSetupWindow(DWORD processId, DWORD timeoutMs = WindowWaitMs);
+
+// The setup window of the process, visible or not, at this moment.
+HWND FindSetupWindow(DWORD processId);
+
+HWND Control(HWND window, int id);
+
+// The child of `window` with this class and text (for controls without an id).
+HWND FindChild(HWND window, const std::wstring& className, const std::wstring& text);
+// The first child of this class whose text starts with `prefix`.
+HWND FindChildByPrefix(HWND window, const std::wstring& className, const std::wstring& prefix);
+
+std::wstring TextOf(HWND window);
+std::wstring ClassOf(HWND window);
+SIZE ClientSize(HWND window);
+
+// A child's rectangle in its parent's client coordinates.
+struct Placement {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+    bool operator==(const Placement&) const = default;
+};
+Placement PlacementOf(HWND child);
+std::string Describe(const Placement& placement);
+
+// The window's own visible flag (not whether an ancestor hides it).
+bool IsShown(HWND window);
+bool IsChecked(HWND checkBox);
+int ProgressPosition(HWND progressBar);
+
+std::vector<std::wstring> ListItems(HWND list);
+int ListSelection(HWND list);
+
+// Presses a button as a mouse click would (BM_CLICK); waits for the window
+// thread to have handled it, at most `timeoutMs`.
+void Click(HWND button, DWORD timeoutMs = 10000);
+
+// Selects a list item by a click on it, or a double-click.
+void ClickListItem(HWND list, int index);
+void DoubleClickListItem(HWND list, int index);
+
+// Asks the window to close, as the title bar's close box does.
+void RequestClose(HWND window);
+
+// Waits until the status label reads `text` (or starts with it).
+bool WaitForStatus(HWND window, const std::wstring& text, DWORD timeoutMs = 120000);
+bool WaitForStatusPrefix(HWND window, const std::wstring& prefix, DWORD timeoutMs = 120000);
+
+// Waits until the window's primary button is shown again after a run (a
+// failed run: "Retry"), or the finish page is reached.
+bool WaitForRunEnd(HWND window, DWORD timeoutMs = 120000);
+
+// UTF-8 for test output.
+std::string Narrow(const std::wstring& text);
+
+}  // namespace vidlark::test

@@ -1,0 +1,183 @@
+#include "ui/wizard_fixture.h"
+
+#include "bootstrap/unique_handle.h"
+
+#include <tlhelp32.h>
+
+namespace vidlark::test {
+
+const WizardTexts English{
+    L"en",
+    0,
+    L"Select language",
+    L"Installer language",
+    L"Continue",
+    L"Close",
+    L"Installation folder",
+    L"Browse...",
+    L"Desktop shortcut",
+    L"Start menu shortcut",
+    L"Install",
+    L"Repair",
+    L"Uninstall",
+    L"Preparing setup...",
+    L"Retry",
+    L"Finish",
+    L"Done.",
+    L"Open extension folder",
+    L"Launch Vidlark",
+    L"Vidlark extension for Google Chrome\r\n"
+    L"\r\n"
+    L"Open chrome://extensions and enable Developer mode.\r\n"
+    L"\r\n"
+    L"First installation:\r\n"
+    L"Click Load unpacked and select the extension folder below.\r\n"
+    L"\r\n"
+    L"Already installed? The extension needs to be reloaded too:\r\n"
+    L"Click the circular Reload arrow on the Vidlark card.\r\n"
+    L"Then refresh any open video pages.",
+    L"Downloading .NET Desktop Runtime 10 (",
+    L".NET Desktop Runtime 10 could not be downloaded or installed. Check your internet connection and retry setup. ",
+};
+
+const WizardTexts Russian{
+    L"ru",
+    1,
+    L"Выбор языка",
+    L"Язык установщика",
+    L"Продолжить",
+    L"Закрыть",
+    L"Папка установки",
+    L"Обзор...",
+    L"Ярлык на рабочем столе",
+    L"Ярлык в меню Пуск",
+    L"Установить",
+    L"Восстановить",
+    L"Удалить",
+    L"Подготовка установки...",
+    L"Повторить",
+    L"Готово",
+    L"Готово.",
+    L"Открыть папку расширения",
+    L"Запустить Vidlark",
+    L"Расширение Vidlark для Google Chrome\r\n"
+    L"\r\n"
+    L"Откройте chrome://extensions и включите «Режим разработчика».\r\n"
+    L"\r\n"
+    L"Первая установка:\r\n"
+    L"Нажмите «Загрузить распакованное расширение»\r\n"
+    L"и выберите папку extension, указанную ниже.\r\n"
+    L"\r\n"
+    L"Расширение уже установлено? Его тоже нужно обновить:\r\n"
+    L"Нажмите значок круглой стрелки «Перезагрузить» на карточке\r\n"
+    L"Vidlark. Затем обновите открытые страницы с видео.",
+    L"Скачиваю .NET Desktop Runtime 10 (",
+    L"Не удалось скачать или установить .NET Desktop Runtime 10. Проверьте интернет и повторите установку. ",
+};
+
+void WizardTest::TearDown()
+{
+    if (setup.process && !WaitForExit(setup, 0).has_value()) {
+        TerminateProcess(setup.process.Get(), 255);
+        WaitForExit(setup, 10000);
+    }
+    for (const std::wstring& folder : folders_) {
+        for (ChildProcess application = FindApplication(folder); application.process;
+             application = FindApplication(folder)) {
+            TerminateProcess(application.process.Get(), 0);
+            WaitForExit(application, 5000);
+        }
+        if (std::filesystem::exists(folder + L"\\.vidlark-install.json")) {
+            EXPECT_TRUE(Uninstall(folder));
+        }
+    }
+    InstallationTest::TearDown();
+}
+
+HWND WizardTest::StartWizard(const std::wstring& arguments, const std::wstring& program)
+{
+    setup = StartProgram(program, arguments);
+    EXPECT_TRUE(setup.process) << "could not start " << Narrow(program);
+    const HWND window = WaitForSetupWindow(setup.id);
+    EXPECT_NE(window, nullptr) << "no setup window; is DISPLAY set for the tests?";
+    return window;
+}
+
+void WizardTest::ChooseLanguage(HWND window, const WizardTexts& texts)
+{
+    ClickListItem(Control(window, LanguageListId), texts.listIndex);
+    Click(Control(window, PrimaryButtonId));
+    EXPECT_TRUE(WaitUntil([&] { return IsShown(Control(window, FolderEditId)); }, 10000)) << "no options page";
+}
+
+bool WizardTest::WaitForRun(HWND window)
+{
+    return WaitForRunEnd(window, 180000);
+}
+
+std::wstring WizardTest::InstallFolder(const std::wstring& name)
+{
+    folders_.push_back(temp / name);
+    return folders_.back();
+}
+
+void ExpectControls(HWND window, const std::vector<ExpectedControl>& controls)
+{
+    for (const ExpectedControl& expected : controls) {
+        SCOPED_TRACE("control " + std::to_string(expected.id) + " (" + Narrow(expected.text) + ")");
+        const HWND control = Control(window, expected.id);
+        if (expected.className == nullptr) {
+            EXPECT_TRUE(control == nullptr || !IsShown(control)) << "shown though it must not be there";
+            continue;
+        }
+        ASSERT_NE(control, nullptr) << "missing";
+        EXPECT_EQ(_wcsicmp(ClassOf(control).c_str(), expected.className), 0) << Narrow(ClassOf(control));
+        EXPECT_EQ(TextOf(control), expected.text) << Narrow(TextOf(control));
+        EXPECT_EQ(IsShown(control), expected.shown);
+        EXPECT_EQ(IsWindowEnabled(control) != FALSE, expected.enabled);
+        EXPECT_EQ(PlacementOf(control), expected.placement) << Describe(PlacementOf(control));
+        const LONG style = GetWindowLongW(control, GWL_STYLE);
+        EXPECT_EQ(style & expected.style, expected.style) << std::hex << "style " << style;
+    }
+}
+
+RECT WindowBounds(HWND window)
+{
+    RECT bounds{};
+    GetWindowRect(window, &bounds);
+    return bounds;
+}
+
+ChildProcess FindApplication(const std::wstring& folder)
+{
+    UniqueFileHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+    PROCESSENTRY32W entry{};
+    entry.dwSize = sizeof(entry);
+    for (BOOL more = Process32FirstW(snapshot.Get(), &entry); more; more = Process32NextW(snapshot.Get(), &entry)) {
+        if (_wcsicmp(entry.szExeFile, L"Vidlark.exe") != 0) {
+            continue;
+        }
+        // A plain handle until the image matches: the owner record would end
+        // a copy started from another folder.
+        UniqueKernelHandle process(OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION | PROCESS_TERMINATE,
+                                               FALSE, entry.th32ProcessID));
+        wchar_t image[32768] = {};
+        DWORD size = 32768;
+        if (process && QueryFullProcessImageNameW(process.Get(), 0, image, &size) &&
+            _wcsicmp(image, (folder + L"\\Vidlark.exe").c_str()) == 0) {
+            ChildProcess application;
+            application.process = std::move(process);
+            application.id = entry.th32ProcessID;
+            return application;
+        }
+    }
+    return {};
+}
+
+void SaveScreenshot(const Picture& picture, const std::wstring& name)
+{
+    ASSERT_GT(picture.width, 0) << "nothing captured for " << Narrow(name);
+    SavePng(picture, std::filesystem::path(VIDLARK_TEST_SCREENSHOT_DIR) / (name + L".png"));
+}
+
+}  // namespace vidlark::test
