@@ -1,14 +1,99 @@
 #include "ui/setup_window.h"
 
 #include "bootstrap/errors.h"
+#include "ui/ui_state.h"
+#include "ui/window_proc.h"
+
+#include <commctrl.h>
+
+#include <exception>
+#include <utility>
 
 namespace vidlark {
+namespace {
 
-void RunSetupWindow(HINSTANCE, Options)
+constexpr int InitialWidth = 420;
+constexpr int InitialHeight = 238;
+
+HICON LoadSetupIcon(HINSTANCE instance, int widthMetric, int heightMetric)
 {
-    // The wizard is not part of this build; the entry point shows this text in
-    // its failure message box.
-    throw BootstrapException(L"The setup window is not available in this build. Run setup with --silent.");
+    return static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(1), IMAGE_ICON, GetSystemMetrics(widthMetric),
+                                         GetSystemMetrics(heightMetric), LR_SHARED));
+}
+
+void RegisterWindowClass(HINSTANCE instance)
+{
+    WNDCLASSEXW windowClass{};
+    windowClass.cbSize = sizeof(windowClass);
+    windowClass.lpfnWndProc = WindowProc;
+    windowClass.hInstance = instance;
+    windowClass.hIcon = LoadSetupIcon(instance, SM_CXICON, SM_CYICON);
+    windowClass.hIconSm = LoadSetupIcon(instance, SM_CXSMICON, SM_CYSMICON);
+    windowClass.hCursor = LoadCursorW(/* hInstance */ nullptr, IDC_ARROW);
+    // The window erases its own background; this brush is never seen.
+    windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
+    windowClass.lpszClassName = SetupWindowClassName;
+    if (!RegisterClassExW(&windowClass) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) {
+        ThrowLastError(L"Could not initialize setup window");
+    }
+}
+
+// Once, on the primary screen; later pages grow the window from its top-left
+// corner and never move it.
+void CentreOnPrimaryScreen(HWND window)
+{
+    RECT bounds{};
+    GetWindowRect(window, &bounds);
+    const int width = bounds.right - bounds.left;
+    const int height = bounds.bottom - bounds.top;
+    SetWindowPos(window, /* hWndInsertAfter */ nullptr, (GetSystemMetrics(SM_CXSCREEN) - width) / 2,
+                 (GetSystemMetrics(SM_CYSCREEN) - height) / 2, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+}
+
+// A window that failed while being created has already posted WM_QUIT; left
+// in the queue it would close the entry point's message box at once.
+void DiscardQuitMessage()
+{
+    MSG message;
+    PeekMessageW(&message, /* hWnd */ nullptr, WM_QUIT, WM_QUIT, PM_REMOVE);
+}
+
+}  // namespace
+
+int RunSetupWindow(HINSTANCE instance, Options options)
+{
+    INITCOMMONCONTROLSEX controls{sizeof(controls), ICC_STANDARD_CLASSES | ICC_PROGRESS_CLASS};
+    InitCommonControlsEx(&controls);
+    RegisterWindowClass(instance);
+
+    UiState state;
+    state.options = std::move(options);
+    const HWND window = CreateWindowExW(/* dwExStyle */ 0, SetupWindowClassName, L"Vidlark Setup",
+                                        WS_CAPTION | WS_SYSMENU, CW_USEDEFAULT, CW_USEDEFAULT, InitialWidth,
+                                        InitialHeight, /* hWndParent */ nullptr, /* hMenu */ nullptr, instance, &state);
+    if (!window) {
+        const DWORD error = GetLastError();
+        DiscardQuitMessage();
+        if (state.failure) {
+            std::rethrow_exception(state.failure);
+        }
+        SetLastError(error);
+        ThrowLastError(L"Could not create setup window");
+    }
+    CentreOnPrimaryScreen(window);
+    ShowWindow(window, SW_SHOW);
+    UpdateWindow(window);
+
+    MSG message;
+    while (GetMessageW(&message, /* hWnd */ nullptr, 0, 0) > 0) {
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+    }
+    // The window is gone; only the kept failure leaves with us.
+    if (std::exception_ptr failure = std::exchange(state.failure, nullptr)) {
+        std::rethrow_exception(failure);
+    }
+    return 0;
 }
 
 }  // namespace vidlark

@@ -6,7 +6,11 @@
 
 namespace vidlark {
 
-// Shows the setup wizard and returns when it has been closed.
-void RunSetupWindow(HINSTANCE instance, Options options);
+inline constexpr const wchar_t* SetupWindowClassName = L"VidlarkBootstrapperWindow";
+
+// Shows the setup wizard and returns 0 when it has been closed. Throws
+// BootstrapException when the window cannot be made, and rethrows what
+// escaped a message handler after the window has ended.
+int RunSetupWindow(HINSTANCE instance, Options options);
 
 }  // namespace vidlark

@@ -7,6 +7,41 @@ using FailureMessage = SetupProgram;
 
 constexpr DWORD WindowTimeoutMs = 30000;
 
+struct SetupWindowSearch {
+    DWORD processId;
+    HWND found;
+};
+
+BOOL CALLBACK MatchSetupWindow(HWND window, LPARAM parameter)
+{
+    auto& search = *reinterpret_cast<SetupWindowSearch*>(parameter);
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    wchar_t className[64] = {};
+    GetClassNameW(window, className, 64);
+    if (owner != search.processId || std::wstring(className) != L"VidlarkBootstrapperWindow") {
+        return TRUE;
+    }
+    search.found = window;
+    return FALSE;
+}
+
+// The setup window of a process started without --silent; it stays until
+// it is closed, which makes it a predecessor that lives as long as a test wants.
+HWND WaitForSetupWindow(DWORD processId, DWORD timeoutMs)
+{
+    const ULONGLONG deadline = GetTickCount64() + timeoutMs;
+    do {
+        SetupWindowSearch search{processId, nullptr};
+        EnumWindows(MatchSetupWindow, reinterpret_cast<LPARAM>(&search));
+        if (search.found) {
+            return search.found;
+        }
+        Sleep(100);
+    } while (GetTickCount64() < deadline);
+    return nullptr;
+}
+
 TEST_F(FailureMessage, MissingOptionValueIsShownEvenWhenSilentAndNotLogged)
 {
     ChildProcess setup = StartProgram(VIDLARK_TEST_SETUP_EXE, L"--silent --Dir");
@@ -22,34 +57,33 @@ TEST_F(FailureMessage, MissingOptionValueIsShownEvenWhenSilentAndNotLogged)
 
 TEST_F(FailureMessage, AWaitingSetupGoesOnWhenTheProcessItWaitsForEnds)
 {
-    // The window is not part of this build: without --silent the program shows
-    // that in its failure box and stays until the box is answered.
+    // Without --silent the program shows its window and stays until it is closed.
     ChildProcess predecessor = StartProgram(VIDLARK_TEST_SETUP_EXE, L"");
-    const HWND box = WaitForMessageBox(predecessor.id, L"Vidlark Setup", WindowTimeoutMs);
-    ASSERT_NE(box, nullptr) << "no message box; is DISPLAY set for the tests?";
-    EXPECT_NE(MessageBoxText(box).find(L"not available in this build"), std::wstring::npos);
+    const HWND window = WaitForSetupWindow(predecessor.id, WindowTimeoutMs);
+    ASSERT_NE(window, nullptr) << "no setup window; is DISPLAY set for the tests?";
 
     ChildProcess waiting =
         StartProgram(VIDLARK_TEST_SETUP_EXE, L"--test-core-extract --wait-pid " + std::to_wstring(predecessor.id));
     EXPECT_FALSE(WaitForExit(waiting, 3000).has_value()) << "did not wait for the predecessor";
 
-    PressOk(box);
-    EXPECT_EQ(WaitForExit(predecessor, 30000), 1u);
+    PostMessageW(window, WM_CLOSE, 0, 0);
+    EXPECT_EQ(WaitForExit(predecessor, 30000), 0u);
     EXPECT_EQ(WaitForExit(waiting, 60000), 0u);
 }
 
 TEST_F(FailureMessage, AWaitingSetupGivesUpAfterThirtySeconds)
 {
     ChildProcess predecessor = StartProgram(VIDLARK_TEST_SETUP_EXE, L"");
-    const HWND box = WaitForMessageBox(predecessor.id, L"Vidlark Setup", WindowTimeoutMs);
-    ASSERT_NE(box, nullptr) << "no message box; is DISPLAY set for the tests?";
+    const HWND window = WaitForSetupWindow(predecessor.id, WindowTimeoutMs);
+    ASSERT_NE(window, nullptr) << "no setup window; is DISPLAY set for the tests?";
 
     ChildProcess waiting =
         StartProgram(VIDLARK_TEST_SETUP_EXE, L"--test-core-extract --wait-pid " + std::to_wstring(predecessor.id));
     EXPECT_FALSE(WaitForExit(waiting, 20000).has_value()) << "gave up too early";
     EXPECT_EQ(WaitForExit(waiting, 40000), 0u) << "still waiting long after 30 seconds";
     EXPECT_FALSE(WaitForExit(predecessor, 0).has_value());
-    PressOk(box);
+    PostMessageW(window, WM_CLOSE, 0, 0);
+    EXPECT_EQ(WaitForExit(predecessor, 30000), 0u);
 }
 
 }  // namespace

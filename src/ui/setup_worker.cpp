@@ -1,0 +1,74 @@
+#include "ui/setup_worker.h"
+
+#include "bootstrap/errors.h"
+#include "install/setup_job.h"
+#include "ui/window_pages.h"
+#include "ui/worker_messages.h"
+
+#include <system_error>
+#include <thread>
+
+namespace vidlark {
+namespace {
+
+constexpr const wchar_t* UnexpectedFailure = L"Unexpected setup error.";
+constexpr DWORD RepostDelayMs = 50;
+
+void DeliverResult(HWND window, std::unique_ptr<WorkerResult> result)
+{
+    PostUntilDelivered([&] { return PostOwned(window, DoneMessage, result); }, [window] { return IsWindow(window) != FALSE; },
+                       [] { Sleep(RepostDelayMs); });
+    // Not delivered: the window is gone, and `result` frees the record.
+}
+
+}  // namespace
+
+bool PostUntilDelivered(const std::function<bool()>& post, const std::function<bool()>& windowAlive,
+                        const std::function<void()>& wait)
+{
+    while (!post()) {
+        if (!windowAlive()) {
+            return false;
+        }
+        wait();
+    }
+    return true;
+}
+
+void StartWorker(UiState& state)
+{
+    EnterProgressPage(state);
+
+    auto capture = std::make_unique<WorkerCapture>(WorkerCapture{state.options, state.window});
+    // The finish page has its own "Launch Vidlark" check box; the job must
+    // not start the application behind it.
+    capture->options.launch = false;
+    try {
+        std::thread(WorkerMain, std::move(capture)).detach();
+    } catch (const std::system_error&) {
+        ShowFailedRun(state, UnexpectedFailure);
+    }
+}
+
+void WorkerMain(std::unique_ptr<WorkerCapture> capture)
+{
+    auto result = std::make_unique<WorkerResult>();
+    const HWND window = capture->window;
+    // Never waits for the window: a lost report is one status not shown.
+    const ProgressCallback progress = [window](int percent, const std::wstring& text) {
+        auto update = std::make_unique<ProgressUpdate>(ProgressUpdate{percent, text});
+        PostOwned(window, ProgressMessage, update);
+    };
+    try {
+        result->status = RunSetupJob(capture->options, progress);
+    } catch (const BootstrapException& failure) {
+        result->status = 1;
+        result->message = failure.Message();
+    } catch (...) {
+        result->status = 1;
+        result->message = UnexpectedFailure;
+    }
+    DeliverResult(window, std::move(result));
+}
+
+}  // namespace vidlark

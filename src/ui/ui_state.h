@@ -1,0 +1,53 @@
+#pragma once
+
+#include "bootstrap/options.h"
+
+#include <windows.h>
+
+#include <exception>
+
+namespace vidlark {
+
+enum class SetupPage { LanguagePage = 0, OptionsPage = 1, ProgressPage = 2, FinishPage = 3 };
+
+// Child control ids; the window driver and the command handling both rely on them.
+inline constexpr int LanguageListId = 1001;
+inline constexpr int PrimaryButtonId = 1002;
+inline constexpr int SecondaryButtonId = 1003;
+inline constexpr int StatusLabelId = 1004;
+inline constexpr int ProgressBarId = 1005;
+inline constexpr int FolderEditId = 1010;
+inline constexpr int BrowseButtonId = 1011;
+inline constexpr int DesktopShortcutCheckId = 1012;
+inline constexpr int StartMenuShortcutCheckId = 1013;
+inline constexpr int ExtensionFolderButtonId = 1014;
+
+// The window's whole state. One instance lives in RunSetupWindow for the
+// window's life; the window procedure finds it through GWLP_USERDATA.
+// Control handles belong to the window; the font and brushes are deleted on
+// WM_DESTROY.
+struct UiState {
+    HWND window = nullptr;
+    HWND languageList = nullptr;
+    HWND statusLabel = nullptr;
+    HWND progressBar = nullptr;
+    HWND primaryButton = nullptr;
+    HWND secondaryButton = nullptr;
+    HWND folderEdit = nullptr;
+    HWND browseButton = nullptr;
+    HWND desktopShortcutCheck = nullptr;
+    HWND startMenuShortcutCheck = nullptr;
+    HWND launchCheck = nullptr;
+    SetupPage page = SetupPage::LanguagePage;
+    HFONT font = nullptr;
+    HBRUSH backgroundBrush = nullptr;
+    HBRUSH panelBrush = nullptr;
+    Options options;
+    bool busy = false;
+    // An exception that escaped a message handler. It cannot unwind through
+    // the system's dispatch code, so the handler ends the window and
+    // RunSetupWindow throws it again once the message loop has ended.
+    std::exception_ptr failure;
+};
+
+}  // namespace vidlark

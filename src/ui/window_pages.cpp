@@ -1,0 +1,225 @@
+#include "ui/window_pages.h"
+
+#include "bootstrap/path_text.h"
+#include "install/install_location.h"
+#include "ui/window_texts.h"
+#include "ui/window_theme.h"
+
+#include <commctrl.h>
+
+namespace vidlark {
+namespace {
+
+struct Bounds {
+    int x;
+    int y;
+    int width;
+    int height;
+};
+
+constexpr SIZE OptionsClientSize{560, 280};
+constexpr SIZE FinishClientSize{620, 490};
+
+// A failed child control simply does not appear; nothing else depends on it
+// being there.
+HWND CreateChild(const UiState& state, const wchar_t* className, const wchar_t* text, DWORD style, Bounds bounds,
+                 int id, DWORD extendedStyle = 0)
+{
+    const HWND control = CreateWindowExW(extendedStyle, className, text, style, bounds.x, bounds.y, bounds.width,
+                                         bounds.height, state.window,
+                                         reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
+                                         /* hInstance */ nullptr, /* lpParam */ nullptr);
+    if (control && state.font) {
+        SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(state.font), /* redraw */ TRUE);
+    }
+    return control;
+}
+
+void Move(HWND control, Bounds bounds, UINT extraFlags = 0)
+{
+    SetWindowPos(control, /* hWndInsertAfter */ nullptr, bounds.x, bounds.y, bounds.width, bounds.height,
+                 SWP_NOZORDER | extraFlags);
+}
+
+// Grows the window to the right and down: the top-left corner stays where
+// the window was centred when it was created.
+void ResizeClientArea(HWND window, SIZE client)
+{
+    RECT outer{0, 0, client.cx, client.cy};
+    AdjustWindowRectEx(&outer, static_cast<DWORD>(GetWindowLongPtrW(window, GWL_STYLE)), /* bMenu */ FALSE,
+                       /* dwExStyle */ 0);
+    SetWindowPos(window, /* hWndInsertAfter */ nullptr, 0, 0, outer.right - outer.left, outer.bottom - outer.top,
+                 SWP_NOZORDER | SWP_NOMOVE);
+}
+
+void Tick(HWND checkBox)
+{
+    SendMessageW(checkBox, BM_SETCHECK, BST_CHECKED, 0);
+}
+
+void ShowAndEnable(HWND control, bool visible)
+{
+    EnableWindow(control, visible);
+    ShowWindow(control, visible ? SW_SHOW : SW_HIDE);
+}
+
+}  // namespace
+
+void CreateLanguagePage(UiState& state)
+{
+    // Always opens in English; ApplyLanguage relabels it for the selection.
+    const WindowTexts& texts = TextsFor(L"en");
+    state.statusLabel =
+        CreateChild(state, L"STATIC", texts.installerLanguage, WS_CHILD | WS_VISIBLE, {24, 22, 356, 26}, StatusLabelId);
+
+    state.languageList = CreateChild(
+        state, L"LISTBOX", L"",
+        WS_CHILD | WS_VISIBLE | WS_TABSTOP | LBS_NOTIFY | LBS_OWNERDRAWFIXED | LBS_HASSTRINGS | LBS_NOINTEGRALHEIGHT,
+        {24, 52, 356, 64}, LanguageListId, WS_EX_CLIENTEDGE);
+    SendMessageW(state.languageList, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(EnglishItem));
+    SendMessageW(state.languageList, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(RussianItem));
+    // Always English first, whatever --language said.
+    SendMessageW(state.languageList, LB_SETCURSEL, 0, 0);
+    SendMessageW(state.languageList, LB_SETITEMHEIGHT, 0, 30);
+
+    state.progressBar =
+        CreateChild(state, PROGRESS_CLASSW, L"", WS_CHILD | PBS_SMOOTH, {24, 122, 356, 8}, ProgressBarId);
+    SendMessageW(state.progressBar, PBM_SETRANGE, 0, MAKELPARAM(0, 100));
+    SetProgressBarColors(state.progressBar);
+
+    state.primaryButton = CreateChild(state, L"BUTTON", texts.continueButton, WS_CHILD | WS_VISIBLE | BS_OWNERDRAW,
+                                      {210, 136, 170, 40}, PrimaryButtonId);
+    state.secondaryButton =
+        CreateChild(state, L"BUTTON", texts.closeButton, WS_CHILD | BS_OWNERDRAW, {270, 136, 110, 40}, SecondaryButtonId);
+
+    ApplyControlThemes(state);
+    SetWindowIcons(state.window);
+    ApplyLanguage(state);
+    SetFocus(state.languageList);
+}
+
+void ApplyLanguage(UiState& state)
+{
+    const LRESULT selection = SendMessageW(state.languageList, LB_GETCURSEL, 0, 0);
+    state.options.language = LanguageForSelection(selection);
+    const WindowTexts& texts = TextsFor(state.options.language);
+    SetWindowTextW(state.window, texts.languageTitle);
+    SetWindowTextW(state.statusLabel, texts.installerLanguage);
+    SetWindowTextW(state.primaryButton, texts.continueButton);
+    SetWindowTextW(state.secondaryButton, texts.closeButton);
+}
+
+void ShowOptionsPage(UiState& state)
+{
+    // Resolved first: a refused folder leaves the page as it was, and the
+    // failure ends the window.
+    const std::wstring folder = ResolveInstallDirectory(state.options);
+
+    state.page = SetupPage::OptionsPage;
+    const WindowTexts& texts = TextsFor(state.options.language);
+    SetWindowTextW(state.window, texts.setupTitle);
+    ShowWindow(state.languageList, SW_HIDE);
+    ResizeClientArea(state.window, OptionsClientSize);
+
+    // 66 pixels high: the same rectangle later holds the progress page's
+    // multi-line status and failure texts.
+    Move(state.statusLabel, {24, 22, 512, 66});
+    SetWindowTextW(state.statusLabel, texts.installationFolder);
+
+    state.folderEdit = CreateChild(state, L"EDIT", folder.c_str(),
+                                   WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL, {24, 56, 398, 30},
+                                   FolderEditId);
+    state.browseButton = CreateChild(state, L"BUTTON", texts.browseButton, WS_CHILD | WS_VISIBLE | WS_TABSTOP,
+                                     {430, 56, 106, 30}, BrowseButtonId);
+    constexpr DWORD checkBoxStyle = WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX;
+    state.desktopShortcutCheck = CreateChild(state, L"BUTTON", texts.desktopShortcut, checkBoxStyle,
+                                             {24, 108, 512, 28}, DesktopShortcutCheckId);
+    state.startMenuShortcutCheck = CreateChild(state, L"BUTTON", texts.startMenuShortcut, checkBoxStyle,
+                                               {24, 144, 512, 28}, StartMenuShortcutCheckId);
+    Tick(state.desktopShortcutCheck);
+    Tick(state.startMenuShortcutCheck);
+
+    Move(state.primaryButton, {220, 216, 190, 40});
+    Move(state.secondaryButton, {426, 216, 110, 40});
+    Move(state.progressBar, {24, 190, 512, 8});
+
+    SetWindowTextW(state.primaryButton, texts.installButton);
+    if (state.options.uninstall || state.options.repair) {
+        // Repair and uninstall work on the installation that is there.
+        EnableWindow(state.folderEdit, FALSE);
+        EnableWindow(state.browseButton, FALSE);
+        SetWindowTextW(state.primaryButton, state.options.uninstall ? texts.uninstallButton : texts.repairButton);
+        if (state.options.uninstall) {
+            ShowWindow(state.desktopShortcutCheck, SW_HIDE);
+            ShowWindow(state.startMenuShortcutCheck, SW_HIDE);
+        }
+    }
+    ShowWindow(state.secondaryButton, SW_SHOW);
+}
+
+void EnterProgressPage(UiState& state)
+{
+    state.page = SetupPage::ProgressPage;
+    ShowWindow(state.folderEdit, SW_HIDE);
+    ShowWindow(state.browseButton, SW_HIDE);
+    ShowWindow(state.desktopShortcutCheck, SW_HIDE);
+    ShowWindow(state.startMenuShortcutCheck, SW_HIDE);
+    state.busy = true;
+    ShowAndEnable(state.languageList, false);
+    ShowAndEnable(state.primaryButton, false);
+    ShowAndEnable(state.secondaryButton, false);
+    SendMessageW(state.progressBar, PBM_SETPOS, 2, 0);
+    ShowWindow(state.progressBar, SW_SHOW);
+    SetWindowTextW(state.statusLabel, TextsFor(state.options.language).preparing);
+}
+
+void ShowFailedRun(UiState& state, const std::wstring& message)
+{
+    const WindowTexts& texts = TextsFor(state.options.language);
+    state.busy = false;
+    ShowAndEnable(state.secondaryButton, true);
+    SetWindowTextW(state.statusLabel, message.c_str());
+    SetWindowTextW(state.primaryButton, texts.retryButton);
+    Move(state.primaryButton, {92, 136, 170, 40}, SWP_NOACTIVATE);
+    ShowAndEnable(state.primaryButton, true);
+    ShowWindow(state.window, SW_SHOW);
+    SetForegroundWindow(state.window);
+}
+
+void ShowSucceededRun(UiState& state)
+{
+    const WindowTexts& texts = TextsFor(state.options.language);
+    state.busy = false;
+    ShowAndEnable(state.secondaryButton, true);
+    SendMessageW(state.progressBar, PBM_SETPOS, 100, 0);
+    state.page = SetupPage::FinishPage;
+    SetWindowTextW(state.secondaryButton, texts.finishButton);
+    if (!state.options.uninstall) {
+        ShowFinishPage(state);
+    }
+    SetWindowTextW(state.statusLabel, texts.done);
+    ShowWindow(state.primaryButton, SW_HIDE);
+}
+
+void ShowFinishPage(UiState& state)
+{
+    const std::wstring extensionFolder = JoinPath(ResolveInstallDirectory(state.options), L"extension");
+    const WindowTexts& texts = TextsFor(state.options.language);
+
+    ResizeClientArea(state.window, FinishClientSize);
+    ShowWindow(state.progressBar, SW_HIDE);
+    Move(state.statusLabel, {24, 22, 572, 30});
+
+    CreateChild(state, L"STATIC", texts.extensionInstructions, WS_CHILD | WS_VISIBLE, {24, 62, 572, 254}, 0);
+    CreateChild(state, L"EDIT", extensionFolder.c_str(),
+                WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP | ES_READONLY | ES_AUTOHSCROLL, {24, 324, 572, 28}, 0);
+    CreateChild(state, L"BUTTON", texts.openExtensionFolder, WS_CHILD | WS_VISIBLE | WS_TABSTOP, {24, 364, 300, 36},
+                ExtensionFolderButtonId);
+    Move(state.secondaryButton, {456, 430, 140, 40});
+
+    state.launchCheck = CreateChild(state, L"BUTTON", texts.launchApplication,
+                                    WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, {24, 430, 350, 32}, 0);
+    Tick(state.launchCheck);
+}
+
+}  // namespace vidlark

@@ -1,0 +1,280 @@
+#include "ui/window_proc.h"
+
+#include "bootstrap/path_text.h"
+#include "bootstrap/unique_handle.h"
+#include "install/install_location.h"
+#include "ui/paint_rules.h"
+#include "ui/setup_worker.h"
+#include "ui/ui_state.h"
+#include "ui/window_pages.h"
+#include "ui/window_theme.h"
+#include "ui/worker_messages.h"
+
+#include <commctrl.h>
+#include <objbase.h>
+#include <shellapi.h>
+#include <shlobj.h>
+
+#include <exception>
+#include <string>
+#include <vector>
+
+namespace vidlark {
+namespace {
+
+// The folder box holds at most 32767 characters and the null.
+constexpr int FolderTextBufferSize = 32768;
+
+struct ItemListTraits {
+    using Type = PIDLIST_ABSOLUTE;
+    static Type Invalid() { return nullptr; }
+    static void Close(Type value) { CoTaskMemFree(value); }
+};
+using UniqueItemList = UniqueHandle<ItemListTraits>;
+
+bool IsTicked(HWND checkBox)
+{
+    return SendMessageW(checkBox, BM_GETCHECK, 0, 0) == BST_CHECKED;
+}
+
+std::wstring FolderBoxText(HWND folderEdit)
+{
+    std::vector<wchar_t> text(FolderTextBufferSize, L'\0');
+    const int length = GetWindowTextW(folderEdit, text.data(), FolderTextBufferSize);
+    return std::wstring(text.data(), length > 0 ? length : 0);
+}
+
+void StartInstallFromOptionsPage(UiState& state)
+{
+    std::wstring folder = FolderBoxText(state.folderEdit);
+    if (folder.empty()) {
+        return;
+    }
+    // The job checks the folder; the window only refuses an empty one.
+    state.options.installDir = std::move(folder);
+    state.options.desktopShortcut = IsTicked(state.desktopShortcutCheck);
+    state.options.startMenuShortcut = IsTicked(state.startMenuShortcutCheck);
+    StartWorker(state);
+}
+
+void BrowseForFolder(UiState& state)
+{
+    BROWSEINFOW browse{};
+    browse.hwndOwner = state.window;
+    browse.ulFlags = BIF_RETURNONLYFSDIRS | BIF_NEWDIALOGSTYLE;
+
+    // The dialog needs an apartment on this thread, for as long as it is open.
+    const HRESULT apartment = CoInitializeEx(/* pvReserved */ nullptr, COINIT_APARTMENTTHREADED);
+    ScopeExit leaveApartment([apartment] {
+        if (SUCCEEDED(apartment)) {
+            CoUninitialize();
+        }
+    });
+    const UniqueItemList chosen(SHBrowseForFolderW(&browse));
+    if (!chosen) {
+        return;
+    }
+    wchar_t path[MAX_PATH] = {};
+    if (SHGetPathFromIDListW(chosen.Get(), path)) {
+        SetWindowTextW(state.folderEdit, path);
+    }
+}
+
+// The folder of the run that just ended: options.installDir holds what the
+// folder box said when it started.
+std::wstring InstalledPath(const UiState& state, const wchar_t* name)
+{
+    return JoinPath(ResolveInstallDirectory(state.options), name);
+}
+
+// Missing folders and executables are not reported: the finish page has
+// nothing better to offer.
+void OpenWithShell(const UiState& state, const std::wstring& path)
+{
+    ShellExecuteW(state.window, L"open", path.c_str(), /* lpParameters */ nullptr, /* lpDirectory */ nullptr,
+                  SW_SHOWNORMAL);
+}
+
+// Returns false for commands that go to the default processing.
+bool HandleCommand(UiState& state, int id, int notification)
+{
+    switch (id) {
+    case LanguageListId:
+        // The list only exists for the language page; once hidden it has
+        // no say.
+        if (state.busy || state.page != SetupPage::LanguagePage) {
+            return false;
+        }
+        if (notification == LBN_SELCHANGE) {
+            ApplyLanguage(state);
+            return true;
+        }
+        if (notification == LBN_DBLCLK) {
+            ApplyLanguage(state);
+            ShowOptionsPage(state);
+            return true;
+        }
+        return false;
+    case PrimaryButtonId:
+        if (state.busy) {
+            return false;
+        }
+        switch (state.page) {
+        case SetupPage::LanguagePage:
+            ShowOptionsPage(state);
+            return true;
+        case SetupPage::OptionsPage:
+            StartInstallFromOptionsPage(state);
+            return true;
+        case SetupPage::ProgressPage:  // "Retry" after a failed run
+            StartWorker(state);
+            return true;
+        case SetupPage::FinishPage:  // hidden there: a finished run is not run again
+            return false;
+        }
+        return false;
+    case BrowseButtonId:
+        if (state.busy) {
+            return false;
+        }
+        BrowseForFolder(state);
+        return true;
+    case ExtensionFolderButtonId:
+        if (state.page != SetupPage::FinishPage) {
+            return false;
+        }
+        OpenWithShell(state, InstalledPath(state, L"extension"));
+        return true;
+    case SecondaryButtonId:
+        if (state.busy) {
+            return false;
+        }
+        if (state.page == SetupPage::FinishPage && state.launchCheck && IsTicked(state.launchCheck)) {
+            OpenWithShell(state, InstalledPath(state, L"Vidlark.exe"));
+        }
+        DestroyWindow(state.window);
+        return true;
+    default:
+        return false;
+    }
+}
+
+void ShowProgress(UiState& state, const ProgressUpdate& update)
+{
+    SetWindowTextW(state.statusLabel, update.text.c_str());
+    SendMessageW(state.progressBar, PBM_SETPOS, static_cast<WPARAM>(ClampPercent(update.percent)), 0);
+}
+
+void ShowResult(UiState& state, const WorkerResult& result)
+{
+    if (result.status != 0) {
+        ShowFailedRun(state, result.message);
+    } else {
+        ShowSucceededRun(state);
+    }
+}
+
+LRESULT HandleMessage(UiState& state, HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_CREATE:
+        SetUpTheme(state);
+        CreateLanguagePage(state);
+        return 0;
+    case WM_COMMAND:
+        if (HandleCommand(state, LOWORD(wParam), HIWORD(wParam))) {
+            return 0;
+        }
+        break;
+    case WM_CLOSE:
+        // The window outlives every worker, so a worker's messages always
+        // find it.
+        if (!state.busy) {
+            DestroyWindow(window);
+        }
+        return 0;
+    case WM_DESTROY:
+        DeleteDrawingObjects(state);
+        PostQuitMessage(0);
+        return 0;
+    case WM_NCDESTROY:
+        SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+        break;
+    case WM_ERASEBKGND:
+        if (state.backgroundBrush) {
+            return EraseBackground(state, reinterpret_cast<HDC>(wParam));
+        }
+        break;
+    case WM_CTLCOLORSTATIC:
+        return ColorStatic(state, reinterpret_cast<HDC>(wParam));
+    case WM_CTLCOLORLISTBOX:
+        return ColorListBox(state, reinterpret_cast<HDC>(wParam));
+    case WM_DRAWITEM:
+        if (DrawItem(*reinterpret_cast<const DRAWITEMSTRUCT*>(lParam))) {
+            return TRUE;
+        }
+        break;
+    case ProgressMessage:
+        ShowProgress(state, *TakePosted<ProgressUpdate>(lParam));
+        return 0;
+    case DoneMessage:
+        ShowResult(state, *TakePosted<WorkerResult>(lParam));
+        return 0;
+    default:
+        break;
+    }
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+// Before WM_NCCREATE, and after WM_NCDESTROY, no state is attached.
+LRESULT HandleWithoutState(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_CLOSE:
+        DestroyWindow(window);
+        return 0;
+    case WM_DESTROY:
+        PostQuitMessage(0);
+        return 0;
+    case ProgressMessage:
+        TakePosted<ProgressUpdate>(lParam);
+        return 0;
+    case DoneMessage:
+        TakePosted<WorkerResult>(lParam);
+        return 0;
+    default:
+        return DefWindowProcW(window, message, wParam, lParam);
+    }
+}
+
+}  // namespace
+
+LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_NCCREATE) {
+        auto* state = static_cast<UiState*>(reinterpret_cast<const CREATESTRUCTW*>(lParam)->lpCreateParams);
+        state->window = window;
+        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(state));
+        return DefWindowProcW(window, message, wParam, lParam);
+    }
+    auto* state = reinterpret_cast<UiState*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    if (!state) {
+        return HandleWithoutState(window, message, wParam, lParam);
+    }
+    try {
+        return HandleMessage(*state, window, message, wParam, lParam);
+    } catch (...) {
+        // An exception cannot unwind through the system's dispatch code: keep
+        // it, end the window, and let RunSetupWindow throw it again.
+        if (!state->failure) {
+            state->failure = std::current_exception();
+        }
+        if (message == WM_CREATE) {
+            return -1;  // CreateWindowExW fails and destroys the window itself
+        }
+        DestroyWindow(window);
+        return 0;
+    }
+}
+
+}  // namespace vidlark

@@ -1,0 +1,220 @@
+#include "ui/window_theme.h"
+
+#include "ui/paint_rules.h"
+
+#include <commctrl.h>
+#include <dwmapi.h>
+#include <uxtheme.h>
+
+namespace vidlark {
+namespace {
+
+// The attribute numbers, spelled out: older SDK headers lack some of them.
+constexpr DWORD ImmersiveDarkModeAttribute = 20;
+// Windows 10 builds before 20H1 knew the same setting under this number.
+constexpr DWORD ImmersiveDarkModeAttributeBefore20H1 = 19;
+constexpr DWORD CaptionColorAttribute = 35;
+constexpr DWORD TextColorAttribute = 36;
+
+// Label buffers of the owner-drawn controls: 127 characters and the null.
+constexpr int LabelBufferSize = 128;
+
+HRESULT SetWindowAttribute(HWND window, DWORD attribute, DWORD value)
+{
+    return DwmSetWindowAttribute(window, attribute, &value, sizeof(value));
+}
+
+// Selects a GDI object into a context for one scope and restores the old one.
+class SelectedObject {
+public:
+    SelectedObject(HDC context, HGDIOBJ object) : context_(context), previous_(SelectObject(context, object)) {}
+    SelectedObject(const SelectedObject&) = delete;
+    SelectedObject& operator=(const SelectedObject&) = delete;
+    ~SelectedObject() { SelectObject(context_, previous_); }
+
+private:
+    HDC context_;
+    HGDIOBJ previous_;
+};
+
+// A brush or pen made for one drawing call.
+class OwnedGdiObject {
+public:
+    explicit OwnedGdiObject(HGDIOBJ object) : object_(object) {}
+    OwnedGdiObject(const OwnedGdiObject&) = delete;
+    OwnedGdiObject& operator=(const OwnedGdiObject&) = delete;
+    ~OwnedGdiObject()
+    {
+        if (object_) {
+            DeleteObject(object_);
+        }
+    }
+    HGDIOBJ Get() const { return object_; }
+
+private:
+    HGDIOBJ object_;
+};
+
+HFONT ControlFont(HWND control)
+{
+    return reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0));
+}
+
+}  // namespace
+
+void SetUpTheme(UiState& state)
+{
+    // Systems that refuse these keep their own title bar; nothing else changes.
+    if (FAILED(SetWindowAttribute(state.window, ImmersiveDarkModeAttribute, TRUE))) {
+        SetWindowAttribute(state.window, ImmersiveDarkModeAttributeBefore20H1, TRUE);
+    }
+    SetWindowAttribute(state.window, CaptionColorAttribute, BackgroundColor);
+    SetWindowAttribute(state.window, TextColorAttribute, TextColor);
+
+    state.backgroundBrush = CreateSolidBrush(BackgroundColor);
+    state.panelBrush = CreateSolidBrush(PanelColor);
+
+    int pixelsPerInch = 96;
+    if (const HDC context = GetDC(state.window)) {
+        pixelsPerInch = GetDeviceCaps(context, LOGPIXELSY);
+        ReleaseDC(state.window, context);
+    }
+    state.font = CreateFontW(FontHeightForDpi(pixelsPerInch), /* cWidth */ 0, /* cEscapement */ 0,
+                             /* cOrientation */ 0, FW_NORMAL, /* bItalic */ FALSE, /* bUnderline */ FALSE,
+                             /* bStrikeOut */ FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+                             CLEARTYPE_QUALITY, DEFAULT_PITCH | FF_DONTCARE, L"Segoe UI");
+}
+
+void DeleteDrawingObjects(UiState& state)
+{
+    if (state.font) {
+        DeleteObject(state.font);
+        state.font = nullptr;
+    }
+    if (state.backgroundBrush) {
+        DeleteObject(state.backgroundBrush);
+        state.backgroundBrush = nullptr;
+    }
+    if (state.panelBrush) {
+        DeleteObject(state.panelBrush);
+        state.panelBrush = nullptr;
+    }
+}
+
+void SetProgressBarColors(HWND progressBar)
+{
+    SendMessageW(progressBar, PBM_SETBARCOLOR, 0, AccentColor);
+    SendMessageW(progressBar, PBM_SETBKCOLOR, 0, SelectedItemColor);
+}
+
+void ApplyControlThemes(const UiState& state)
+{
+    SetWindowTheme(state.languageList, L"DarkMode_Explorer", /* pszSubIdList */ nullptr);
+    SetWindowTheme(state.progressBar, L"", L"");
+    // Some systems (Wine among them) take empty names as "no preference" and
+    // keep the theme; a class list that names no class turns it off there too.
+    if (GetWindowTheme(state.progressBar)) {
+        SetWindowTheme(state.progressBar, L" ", L" ");
+    }
+}
+
+void SetWindowIcons(HWND window)
+{
+    const HINSTANCE instance = GetModuleHandleW(nullptr);
+    const auto load = [instance](int sizeMetricX, int sizeMetricY) {
+        return LoadImageW(instance, MAKEINTRESOURCEW(1), IMAGE_ICON, GetSystemMetrics(sizeMetricX),
+                          GetSystemMetrics(sizeMetricY), LR_SHARED);
+    };
+    SendMessageW(window, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(load(SM_CXICON, SM_CYICON)));
+    SendMessageW(window, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(load(SM_CXSMICON, SM_CYSMICON)));
+}
+
+LRESULT EraseBackground(const UiState& state, HDC context)
+{
+    RECT client{};
+    GetClientRect(state.window, &client);
+    FillRect(context, &client, state.backgroundBrush);
+    return 1;
+}
+
+LRESULT ColorStatic(const UiState& state, HDC context)
+{
+    SetBkMode(context, TRANSPARENT);
+    SetTextColor(context, TextColor);
+    return reinterpret_cast<LRESULT>(state.backgroundBrush);
+}
+
+LRESULT ColorListBox(const UiState& state, HDC context)
+{
+    SetBkColor(context, PanelColor);
+    SetTextColor(context, TextColor);
+    return reinterpret_cast<LRESULT>(state.panelBrush);
+}
+
+bool DrawItem(const DRAWITEMSTRUCT& item)
+{
+    switch (item.CtlID) {
+    case LanguageListId:
+        DrawListItem(item);
+        return true;
+    case PrimaryButtonId:
+    case SecondaryButtonId:
+        DrawButton(item, item.CtlID == PrimaryButtonId);
+        return true;
+    default:
+        return false;
+    }
+}
+
+void DrawListItem(const DRAWITEMSTRUCT& item)
+{
+    {
+        OwnedGdiObject fill(CreateSolidBrush((item.itemState & ODS_SELECTED) ? SelectedItemColor : PanelColor));
+        FillRect(item.hDC, &item.rcItem, static_cast<HBRUSH>(fill.Get()));
+    }
+
+    LRESULT index = static_cast<int>(item.itemID);
+    if (index == -1) {
+        index = SendMessageW(item.hwndItem, LB_GETCURSEL, 0, 0);
+    }
+    wchar_t text[LabelBufferSize] = {};
+    // The items are fixed and short; a longer one would not fit the buffer.
+    if (index >= 0 && SendMessageW(item.hwndItem, LB_GETTEXTLEN, index, 0) < LabelBufferSize) {
+        SendMessageW(item.hwndItem, LB_GETTEXT, index, reinterpret_cast<LPARAM>(text));
+    }
+
+    RECT textBounds = item.rcItem;
+    textBounds.left += 12;
+    textBounds.right -= 10;
+    SetBkMode(item.hDC, TRANSPARENT);
+    SetTextColor(item.hDC, TextColor);
+    SelectedObject font(item.hDC, ControlFont(item.hwndItem));
+    DrawTextW(item.hDC, text, -1, &textBounds, DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS);
+}
+
+void DrawButton(const DRAWITEMSTRUCT& item, bool primary)
+{
+    RECT bounds = item.rcItem;
+    InflateRect(&bounds, -1, -1);
+    const bool disabled = (item.itemState & ODS_DISABLED) != 0;
+    const bool pressed = (item.itemState & ODS_SELECTED) != 0;
+    const ButtonColors colors = ColorsForButton(primary, disabled, pressed);
+
+    {
+        OwnedGdiObject fill(CreateSolidBrush(colors.fill));
+        OwnedGdiObject border(CreatePen(PS_SOLID, 1, colors.border));
+        SelectedObject selectedPen(item.hDC, border.Get());
+        SelectedObject selectedBrush(item.hDC, fill.Get());
+        RoundRect(item.hDC, bounds.left, bounds.top, bounds.right, bounds.bottom, 8, 8);
+    }
+
+    // At most 127 characters: a longer label is cut, not wrapped.
+    wchar_t label[LabelBufferSize] = {};
+    GetWindowTextW(item.hwndItem, label, LabelBufferSize);
+    SetBkMode(item.hDC, TRANSPARENT);
+    SetTextColor(item.hDC, colors.text);
+    SelectedObject font(item.hDC, ControlFont(item.hwndItem));
+    DrawTextW(item.hDC, label, -1, &bounds, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS);
+}
+
+}  // namespace vidlark

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "ui/ui_state.h"
+
+#include <windows.h>
+
+namespace vidlark {
+
+// Dark title bar requests, the two brushes and the one font; run first on
+// WM_CREATE, before any control exists.
+void SetUpTheme(UiState& state);
+
+// Deletes the font and brushes (on WM_DESTROY).
+void DeleteDrawingObjects(UiState& state);
+
+// The progress bar draws in the accent colour on the selected-item colour.
+void SetProgressBarColors(HWND progressBar);
+
+// A dark scroll bar for the list; no visual style for the progress bar, so
+// that its own colours apply. Everything else keeps the system theme.
+void ApplyControlThemes(const UiState& state);
+
+// The executable's icon as the window's large and small icon.
+void SetWindowIcons(HWND window);
+
+LRESULT EraseBackground(const UiState& state, HDC context);
+LRESULT ColorStatic(const UiState& state, HDC context);
+LRESULT ColorListBox(const UiState& state, HDC context);
+
+// Paints the language list's items and the two owner-drawn buttons; false
+// for any other control.
+bool DrawItem(const DRAWITEMSTRUCT& item);
+
+void DrawButton(const DRAWITEMSTRUCT& item, bool primary);
+void DrawListItem(const DRAWITEMSTRUCT& item);
+
+}  // namespace vidlark
