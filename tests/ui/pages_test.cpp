@@ -25,7 +25,9 @@ std::vector<ExpectedControl> OptionsPage(const WizardTexts& texts, const std::ws
     return {
         {StatusLabelId, L"Static", texts.installationFolder, true, true, {24, 22, 512, 66}},
         {LanguageListId, L"ListBox", L"", false, true, {24, 52, 356, 64}},
-        {FolderEditId, L"Edit", folder, true, true, {24, 56, 398, 30}, WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL},
+        // No WS_BORDER: the edit control takes it out of its style and draws
+        // the border itself.
+        {FolderEditId, L"Edit", folder, true, true, {24, 56, 398, 30}, WS_TABSTOP | ES_AUTOHSCROLL},
         {BrowseButtonId, L"Button", texts.browse, true, true, {430, 56, 106, 30}, WS_TABSTOP},
         {DesktopShortcutCheckId, L"Button", texts.desktopShortcut, true, true, {24, 108, 512, 28},
          WS_TABSTOP | BS_AUTOCHECKBOX},

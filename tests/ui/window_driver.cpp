@@ -57,7 +57,13 @@ LPARAM ItemPoint(HWND list, int index)
 {
     // Fixed-height items from the top: the list never scrolls.
     const int height = static_cast<int>(Send(list, LB_GETITEMHEIGHT, 0, 0));
-    return MAKELPARAM(8, index * height + height / 2);
+    POINT point{8, index * height + height / 2};
+    // The pointer goes there too: the list follows the real pointer while it
+    // holds the mouse capture, and one left over the other item selects that.
+    POINT onScreen = point;
+    ClientToScreen(list, &onScreen);
+    SetCursorPos(onScreen.x, onScreen.y);
+    return MAKELPARAM(point.x, point.y);
 }
 
 }  // namespace
