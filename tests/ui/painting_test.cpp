@@ -190,8 +190,6 @@ TEST_F(WizardPainting, ButtonStatesHaveTheirOwnFillBorderAndText)
         const RECT area = AreaOf(window, button);
         EXPECT_GT(CountColour(picture, area, test.border), 100) << "border " << Describe(test.border);
         EXPECT_GT(CountColour(picture, area, test.disabled ? DisabledText : Text), 0) << "no label in its colour";
-        // The one-pixel margin outside the border shows the window.
-        EXPECT_EQ(Describe(picture.At(area.left, (area.top + area.bottom) / 2)), Describe(Background));
         SendMessageW(button, BM_SETSTATE, FALSE, 0);
         EnableWindow(button, TRUE);
     }

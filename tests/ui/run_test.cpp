@@ -159,8 +159,9 @@ TEST_F(WizardRun, InstallReachesTheFinishPageAndFinishStartsTheApplicationOnlyWh
         EXPECT_EQ(client.cy, 490);
         ExpectControls(window, {
                                    {StatusLabelId, L"Static", test.texts->done, true, true, {24, 22, 572, 30}},
+                                   // Still disabled from the run, and hidden.
                                    {PrimaryButtonId, L"Button", TextOf(Control(window, PrimaryButtonId)), false,
-                                    true, PlacementOf(Control(window, PrimaryButtonId))},
+                                    false, PlacementOf(Control(window, PrimaryButtonId))},
                                    {SecondaryButtonId, L"Button", test.texts->finish, true, true, {456, 430, 140, 40}},
                                    {ProgressBarId, L"msctls_progress32", L"", false, true, {24, 190, 512, 8}},
                                    {ExtensionFolderButtonId, L"Button", test.texts->openExtensionFolder, true, true,
