@@ -35,25 +35,6 @@ rm -rf "$build/screenshots"
 
 mkdir -p "$root/docs/images"
 for page in 1-language 2-options 3-progress 4-finish; do
-  picture="$build/screenshots/en-$page.png"
-  # Each picture must decode: chunk checksums and the image data.
-  python3 - "$picture" <<'EOF'
-import struct, sys, zlib
-data = open(sys.argv[1], "rb").read()
-assert data[:8] == b"\x89PNG\r\n\x1a\n", "not a PNG"
-offset, idat = 8, b""
-while offset < len(data):
-    length, kind = struct.unpack(">I4s", data[offset:offset + 8])
-    body = data[offset + 8:offset + 8 + length]
-    (crc,) = struct.unpack(">I", data[offset + 8 + length:offset + 12 + length])
-    assert zlib.crc32(kind + body) == crc, f"bad checksum of {kind}"
-    if kind == b"IHDR":
-        width, height = struct.unpack(">II", body[:8])
-    elif kind == b"IDAT":
-        idat += body
-    offset += 12 + length
-assert len(zlib.decompress(idat)) == height * (1 + 3 * width), "image data of the wrong size"
-EOF
-  cp "$picture" "$root/docs/images/$page.png"
+  python3 "$root/tools/compress_png.py" "$build/screenshots/en-$page.png" "$root/docs/images/$page.png"
 done
 echo "Pictures in $build/screenshots; the README's copies in docs/images/."

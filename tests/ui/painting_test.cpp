@@ -103,9 +103,10 @@ TEST_F(WizardPainting, EveryPageInBothLanguagesScreenshots)
         SCOPED_TRACE(Narrow(texts->name));
         {
             // A run that fails in the runtime step after some seconds of
-            // progress: the progress and the failed-run pictures.
-            const std::wstring folder = InstallFolder();
-            const HWND window = StartWizard(L"--force-runtime " + DirArgument(folder));
+            // progress: the progress and the failed-run pictures. Both runs
+            // show the default folder, as a user's first run does.
+            const std::wstring folder = DefaultInstallFolder();
+            const HWND window = StartWizard(L"--force-runtime");
             ASSERT_NE(window, nullptr);
             ClickListItem(Control(window, LanguageListId), texts->listIndex);
             ASSERT_TRUE(WaitUntil([&] { return TextOf(window) == texts->languageTitle; }, 5000));
@@ -133,6 +134,7 @@ TEST_F(WizardPainting, EveryPageInBothLanguagesScreenshots)
             EXPECT_GT(CountColour(picture, AreaOf(window, Control(window, StatusLabelId)), Text), 0);
 
             ASSERT_TRUE(WaitForRun(window));
+            EXPECT_FALSE(std::filesystem::exists(folder + L"\\Vidlark.exe"));
             picture = CaptureClient(window);
             SaveScreenshot(picture, ShotName(*texts, L"failed"));
             ExpectButtons(picture, window);
@@ -141,18 +143,21 @@ TEST_F(WizardPainting, EveryPageInBothLanguagesScreenshots)
             EXPECT_EQ(WaitForExit(setup, 30000), 0u);
         }
         {
-            const std::wstring folder = InstallFolder(std::wstring(L"Vidlark ") + texts->name);
-            const HWND window = StartWizard(DirArgument(folder));
+            const HWND window = StartWizard(L"");
             ASSERT_NE(window, nullptr);
             ChooseLanguage(window, *texts);
             Click(Control(window, PrimaryButtonId));
             ASSERT_TRUE(WaitUntil([&] { return IsShown(Control(window, ExtensionFolderButtonId)); }, 180000));
             const Picture picture = CaptureClient(window);
             SaveScreenshot(picture, ShotName(*texts, L"4-finish"));
+            EXPECT_NE(FindChild(window, L"Edit", DefaultInstallFolder() + L"\\extension"), nullptr);
             ExpectButtons(picture, window);
             EXPECT_GT(CountColour(picture, {24, 62, 596, 316}, Text), 100) << "no instructions drawn";
             RequestClose(window);
             EXPECT_EQ(WaitForExit(setup, 30000), 0u);
+            // The next language starts from a machine without the product.
+            EXPECT_TRUE(Uninstall(DefaultInstallFolder()));
+            ForgetInstallations();
         }
     }
 }

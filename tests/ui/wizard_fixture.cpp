@@ -1,6 +1,7 @@
 #include "ui/wizard_fixture.h"
 
 #include "bootstrap/unique_handle.h"
+#include "payload/folder_removal.h"
 
 #include <tlhelp32.h>
 
@@ -91,6 +92,9 @@ void WizardTest::TearDown()
             EXPECT_TRUE(Uninstall(folder));
         }
     }
+    if (removeDefaultFolder_) {
+        RemoveFolderTree(DefaultInstallFolder());
+    }
     InstallationTest::TearDown();
 }
 
@@ -146,6 +150,16 @@ RECT WindowBounds(HWND window)
     RECT bounds{};
     GetWindowRect(window, &bounds);
     return bounds;
+}
+
+std::wstring WizardTest::DefaultInstallFolder()
+{
+    const std::wstring folder = ShellFolder(CSIDL_LOCAL_APPDATA) + L"\\Vidlark";
+    if (!removeDefaultFolder_) {
+        removeDefaultFolder_ = true;
+        folders_.push_back(folder);
+    }
+    return folder;
 }
 
 ChildProcess FindApplication(const std::wstring& folder)

@@ -58,11 +58,15 @@ protected:
 
     // The folder a test installs into; uninstalled after the test.
     std::wstring InstallFolder(const std::wstring& name = L"Vidlark");
+    // The folder a run without --dir installs into; uninstalled and removed
+    // after the test.
+    std::wstring DefaultInstallFolder();
 
     ChildProcess setup;
 
 private:
     std::vector<std::wstring> folders_;
+    bool removeDefaultFolder_ = false;
 };
 
 // What one control of a page must be; a null class means "absent".
