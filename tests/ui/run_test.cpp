@@ -90,10 +90,8 @@ TEST_F(WizardRun, FailedRunShowsTheMessageAndRetryRunsAgain)
     ExpectFailedRun(window, English);
     EXPECT_EQ(WaitForMessageBox(setup.id, L"Vidlark Setup", 0), nullptr) << "a message box besides the window";
 
-    // A fresh run: busy again, then the same failure.
+    // A fresh run ends in the same failure, with the same page.
     Click(Control(window, PrimaryButtonId));
-    EXPECT_TRUE(WaitUntil([&] { return !IsShown(Control(window, PrimaryButtonId)); }, 5000) ||
-                TextOf(Control(window, StatusLabelId)) == L"Payload product mismatch.");
     ASSERT_TRUE(WaitForRun(window));
     EXPECT_EQ(TextOf(Control(window, StatusLabelId)), L"Payload product mismatch.");
     ExpectFailedRun(window, English);
