@@ -208,6 +208,23 @@ TEST_F(WizardPages, InstallWithAnEmptyFolderBoxDoesNothing)
     EXPECT_EQ(WaitForExit(setup, 30000), 0u);
 }
 
+TEST_F(WizardPages, CancelledFolderDialogLeavesTheFolderBox)
+{
+    const std::wstring folder = temp / L"Vidlark";
+    const HWND window = StartWizard(DirArgument(folder));
+    ASSERT_NE(window, nullptr);
+    ChooseLanguage(window, English);
+    ClickWithoutWaiting(Control(window, BrowseButtonId));
+    const HWND dialog = WaitForDialog(setup.id, WindowWaitMs);
+    ASSERT_NE(dialog, nullptr) << "no folder dialog";
+    PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+    EXPECT_TRUE(WaitUntil([&] { return !IsWindow(dialog); }, 10000)) << "the dialog stayed";
+    EXPECT_EQ(TextOf(Control(window, FolderEditId)), folder);
+    EXPECT_TRUE(IsShown(Control(window, FolderEditId)));
+    RequestClose(window);
+    EXPECT_EQ(WaitForExit(setup, 30000), 0u);
+}
+
 TEST_F(WizardPages, DriveRootFolderEndsInTheMessageBox)
 {
     const HWND window = StartWizard(L"--dir C:\\");

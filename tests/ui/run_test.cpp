@@ -218,6 +218,10 @@ TEST_F(WizardRun, UninstallEndsWithDoneAndFinishOnTheOptionsPageSize)
                            });
     EXPECT_FALSE(IsShown(Control(window, PrimaryButtonId)));
     EXPECT_EQ(ProgressPosition(Control(window, ProgressBarId)), 100);
+    const Picture picture = CaptureClient(window);
+    SaveScreenshot(picture, L"en-uninstalled");
+    const RECT bar = {25, 191, 535, 197};
+    EXPECT_EQ(Describe(DominantColour(picture, bar)), Describe(Rgb{255, 0, 51})) << "the full bar in the accent";
     EXPECT_EQ(FindChild(window, L"Button", English.launch), nullptr);
     EXPECT_FALSE(std::filesystem::exists(folder + L"\\.vidlark-install.json"));
     EXPECT_FALSE(std::filesystem::exists(folder + L"\\Vidlark.exe"));

@@ -201,6 +201,37 @@ void Click(HWND button, DWORD timeoutMs)
     Send(button, BM_CLICK, 0, 0, timeoutMs);
 }
 
+void ClickWithoutWaiting(HWND button)
+{
+    PostMessageW(button, BM_CLICK, 0, 0);
+}
+
+HWND WaitForDialog(DWORD processId, DWORD timeoutMs)
+{
+    struct Search {
+        DWORD processId;
+        HWND found;
+    } search{processId, nullptr};
+    WaitUntil(
+        [&] {
+            EnumWindows(
+                [](HWND window, LPARAM parameter) -> BOOL {
+                    auto& search = *reinterpret_cast<Search*>(parameter);
+                    DWORD owner = 0;
+                    GetWindowThreadProcessId(window, &owner);
+                    if (owner == search.processId && IsWindowVisible(window) && ClassOf(window) == L"#32770") {
+                        search.found = window;
+                        return FALSE;
+                    }
+                    return TRUE;
+                },
+                reinterpret_cast<LPARAM>(&search));
+            return search.found != nullptr;
+        },
+        timeoutMs);
+    return search.found;
+}
+
 void ClickListItem(HWND list, int index)
 {
     const LPARAM point = ItemPoint(list, index);

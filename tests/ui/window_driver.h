@@ -80,6 +80,13 @@ void Click(HWND button, DWORD timeoutMs = 10000);
 void ClickListItem(HWND list, int index);
 void DoubleClickListItem(HWND list, int index);
 
+// Presses a button whose handler runs a modal loop (a dialog): returns at
+// once.
+void ClickWithoutWaiting(HWND button);
+
+// A visible dialog (class "#32770") of the process, waiting up to `timeoutMs`.
+HWND WaitForDialog(DWORD processId, DWORD timeoutMs);
+
 // Asks the window to close, as the title bar's close box does.
 void RequestClose(HWND window);
 
