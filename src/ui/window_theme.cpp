@@ -201,6 +201,11 @@ void DrawButton(const DRAWITEMSTRUCT& item, bool primary)
     const ButtonColors colors = ColorsForButton(primary, disabled, pressed);
 
     {
+        // The button erased itself with the system's button face before this
+        // call; the margin and the rounded corners must show the window instead.
+        OwnedGdiObject window(CreateSolidBrush(BackgroundColor));
+        FillRect(item.hDC, &item.rcItem, static_cast<HBRUSH>(window.Get()));
+
         OwnedGdiObject fill(CreateSolidBrush(colors.fill));
         OwnedGdiObject border(CreatePen(PS_SOLID, 1, colors.border));
         SelectedObject selectedPen(item.hDC, border.Get());
