@@ -195,6 +195,12 @@ TEST_F(WizardPainting, ButtonStatesHaveTheirOwnFillBorderAndText)
         const RECT area = AreaOf(window, button);
         EXPECT_GT(CountColour(picture, area, test.border), 100) << "border " << Describe(test.border);
         EXPECT_GT(CountColour(picture, area, test.disabled ? DisabledText : Text), 0) << "no label in its colour";
+        // Outside the rounded border, the margin and the corners show the
+        // window, not a light frame.
+        for (const POINT point : {POINT{area.left, (area.top + area.bottom) / 2}, POINT{area.left + 1, area.top + 1},
+                                  POINT{area.right - 2, area.bottom - 2}}) {
+            EXPECT_EQ(Describe(picture.At(point.x, point.y)), Describe(Background)) << "at " << point.x << "," << point.y;
+        }
         SendMessageW(button, BM_SETSTATE, FALSE, 0);
         EnableWindow(button, TRUE);
     }
