@@ -198,38 +198,60 @@ TEST_F(WizardRun, InstallReachesTheFinishPageAndFinishStartsTheApplicationOnlyWh
 
 TEST_F(WizardRun, UninstallEndsWithDoneAndFinishOnTheOptionsPageSize)
 {
+    for (const WizardTexts* texts : {&English, &Russian}) {
+        SCOPED_TRACE(Narrow(texts->name));
+        const std::wstring folder = InstallFolder();
+        ASSERT_TRUE(Install(folder));
+        const HWND window = StartWizard(L"--uninstall --from-temp " + DirArgument(folder));
+        ASSERT_NE(window, nullptr);
+        ChooseLanguage(window, *texts);
+        EXPECT_EQ(TextOf(Control(window, PrimaryButtonId)), texts->uninstall);
+        Click(Control(window, PrimaryButtonId));
+        ASSERT_TRUE(WaitForRun(window));
+
+        const SIZE client = ClientSize(window);
+        EXPECT_EQ(client.cx, 560);
+        EXPECT_EQ(client.cy, 280);
+        ExpectControls(window, {
+                                   {StatusLabelId, L"Static", texts->done, true, true, {24, 22, 512, 66}},
+                                   {SecondaryButtonId, L"Button", texts->finish, true, true, {426, 216, 110, 40}},
+                                   {ProgressBarId, L"msctls_progress32", L"", true, true, {24, 190, 512, 8}},
+                                   {ExtensionFolderButtonId, nullptr, L"", false, false, {}},
+                               });
+        EXPECT_FALSE(IsShown(Control(window, PrimaryButtonId)));
+        EXPECT_EQ(ProgressPosition(Control(window, ProgressBarId)), 100);
+        const Picture picture = CaptureClient(window);
+        SaveScreenshot(picture, std::wstring(texts->name) + L"-uninstalled");
+        const RECT bar = {25, 191, 535, 197};
+        EXPECT_EQ(Describe(DominantColour(picture, bar)), Describe(Rgb{255, 0, 51})) << "the full bar in the accent";
+        EXPECT_EQ(FindChild(window, L"Button", texts->launch), nullptr);
+        EXPECT_FALSE(std::filesystem::exists(folder + L"\\.vidlark-install.json"));
+        EXPECT_FALSE(std::filesystem::exists(folder + L"\\Vidlark.exe"));
+
+        Click(Control(window, SecondaryButtonId));
+        EXPECT_EQ(WaitForExit(setup, 30000), 0u);
+        Sleep(1000);
+        EXPECT_FALSE(FindApplication(folder).process);
+    }
+}
+
+TEST_F(WizardRun, RepairRunsOverTheInstalledFolderAndReachesTheFinishPage)
+{
     const std::wstring folder = InstallFolder();
     ASSERT_TRUE(Install(folder));
-    const HWND window = StartWizard(L"--uninstall --from-temp " + DirArgument(folder));
+    std::filesystem::remove(folder + L"\\Vidlark.exe");
+    const HWND window = StartWizard(L"--repair " + DirArgument(folder));
     ASSERT_NE(window, nullptr);
     ChooseLanguage(window, English);
-    EXPECT_EQ(TextOf(Control(window, PrimaryButtonId)), English.uninstall);
+    EXPECT_EQ(TextOf(Control(window, PrimaryButtonId)), English.repair);
     Click(Control(window, PrimaryButtonId));
-    ASSERT_TRUE(WaitForRun(window));
-
-    const SIZE client = ClientSize(window);
-    EXPECT_EQ(client.cx, 560);
-    EXPECT_EQ(client.cy, 280);
-    ExpectControls(window, {
-                               {StatusLabelId, L"Static", English.done, true, true, {24, 22, 512, 66}},
-                               {SecondaryButtonId, L"Button", English.finish, true, true, {426, 216, 110, 40}},
-                               {ProgressBarId, L"msctls_progress32", L"", true, true, {24, 190, 512, 8}},
-                               {ExtensionFolderButtonId, nullptr, L"", false, false, {}},
-                           });
-    EXPECT_FALSE(IsShown(Control(window, PrimaryButtonId)));
-    EXPECT_EQ(ProgressPosition(Control(window, ProgressBarId)), 100);
-    const Picture picture = CaptureClient(window);
-    SaveScreenshot(picture, L"en-uninstalled");
-    const RECT bar = {25, 191, 535, 197};
-    EXPECT_EQ(Describe(DominantColour(picture, bar)), Describe(Rgb{255, 0, 51})) << "the full bar in the accent";
-    EXPECT_EQ(FindChild(window, L"Button", English.launch), nullptr);
-    EXPECT_FALSE(std::filesystem::exists(folder + L"\\.vidlark-install.json"));
-    EXPECT_FALSE(std::filesystem::exists(folder + L"\\Vidlark.exe"));
-
-    Click(Control(window, SecondaryButtonId));
+    ASSERT_TRUE(WaitUntil([&] { return IsShown(Control(window, ExtensionFolderButtonId)); }, 180000))
+        << "no finish page; status \"" << Narrow(TextOf(Control(window, StatusLabelId))) << "\"";
+    EXPECT_TRUE(std::filesystem::exists(folder + L"\\Vidlark.exe")) << "the repair did not put the file back";
+    EXPECT_NE(FindChild(window, L"Edit", folder + L"\\extension"), nullptr);
+    RequestClose(window);
     EXPECT_EQ(WaitForExit(setup, 30000), 0u);
-    Sleep(1000);
-    EXPECT_FALSE(FindApplication(folder).process);
+    EXPECT_FALSE(FindApplication(folder).process) << "closing the finish page started the application";
 }
 
 }  // namespace
