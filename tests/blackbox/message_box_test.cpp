@@ -24,7 +24,7 @@ TEST_F(FailureMessage, AWaitingSetupGoesOnWhenTheProcessItWaitsForEnds)
 {
     // Without --silent the program shows its window and stays until it is closed.
     ChildProcess predecessor = StartProgram(VIDLARK_TEST_SETUP_EXE, L"");
-    const HWND window = WaitForSetupWindow(predecessor.id, WindowTimeoutMs);
+    const HWND window = WaitForWizard(predecessor.id, WindowTimeoutMs);
     ASSERT_NE(window, nullptr) << "no setup window; is DISPLAY set for the tests?";
 
     ChildProcess waiting =
@@ -39,7 +39,7 @@ TEST_F(FailureMessage, AWaitingSetupGoesOnWhenTheProcessItWaitsForEnds)
 TEST_F(FailureMessage, AWaitingSetupGivesUpAfterThirtySeconds)
 {
     ChildProcess predecessor = StartProgram(VIDLARK_TEST_SETUP_EXE, L"");
-    const HWND window = WaitForSetupWindow(predecessor.id, WindowTimeoutMs);
+    const HWND window = WaitForWizard(predecessor.id, WindowTimeoutMs);
     ASSERT_NE(window, nullptr) << "no setup window; is DISPLAY set for the tests?";
 
     ChildProcess waiting =

@@ -53,7 +53,7 @@ TEST_F(PlantedDll, NoneIsLoadedFromTheSetupProgramsFolder)
     // The window brings in its own DLLs (common controls, themes, the window
     // manager's title bar, drawing): none of them from here either.
     ChildProcess windowed = StartProgram(setup, L"");
-    const HWND window = WaitForSetupWindow(windowed.id, 30000);
+    const HWND window = WaitForWizard(windowed.id, 30000);
     ASSERT_NE(window, nullptr) << "no setup window; is DISPLAY set for the tests?";
     PostMessageW(window, WM_CLOSE, 0, 0);
     EXPECT_EQ(WaitForExit(windowed, 30000), 0u);

@@ -41,7 +41,7 @@ protected:
 
     // The setup window of a process started without --silent, waiting up to
     // `timeoutMs`; null when none appears. It stays until it is closed.
-    static HWND WaitForSetupWindow(DWORD processId, DWORD timeoutMs)
+    static HWND WaitForWizard(DWORD processId, DWORD timeoutMs)
     {
         struct Search {
             DWORD processId;
