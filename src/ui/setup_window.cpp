@@ -58,10 +58,20 @@ void DiscardQuitMessage()
     PeekMessageW(&message, /* hWnd */ nullptr, WM_QUIT, WM_QUIT, PM_REMOVE);
 }
 
+// Some systems' own window code (Wine's input-method support, for one)
+// loads ole32 late through the ordinary search, which starts at the folder
+// the setup program was started from. Loaded from System32 first, ole32 is
+// then found among the loaded modules. It stays for the process's life.
+void LoadOle32FromSystemFolder()
+{
+    LoadLibraryExW(L"ole32.dll", /* hFile */ nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+}
+
 }  // namespace
 
 int RunSetupWindow(HINSTANCE instance, Options options)
 {
+    LoadOle32FromSystemFolder();
     INITCOMMONCONTROLSEX controls{sizeof(controls), ICC_STANDARD_CLASSES | ICC_PROGRESS_CLASS};
     InitCommonControlsEx(&controls);
     RegisterWindowClass(instance);

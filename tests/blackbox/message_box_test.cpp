@@ -7,41 +7,6 @@ using FailureMessage = SetupProgram;
 
 constexpr DWORD WindowTimeoutMs = 30000;
 
-struct SetupWindowSearch {
-    DWORD processId;
-    HWND found;
-};
-
-BOOL CALLBACK MatchSetupWindow(HWND window, LPARAM parameter)
-{
-    auto& search = *reinterpret_cast<SetupWindowSearch*>(parameter);
-    DWORD owner = 0;
-    GetWindowThreadProcessId(window, &owner);
-    wchar_t className[64] = {};
-    GetClassNameW(window, className, 64);
-    if (owner != search.processId || std::wstring(className) != L"VidlarkBootstrapperWindow") {
-        return TRUE;
-    }
-    search.found = window;
-    return FALSE;
-}
-
-// The setup window of a process started without --silent; it stays until
-// it is closed, which makes it a predecessor that lives as long as a test wants.
-HWND WaitForSetupWindow(DWORD processId, DWORD timeoutMs)
-{
-    const ULONGLONG deadline = GetTickCount64() + timeoutMs;
-    do {
-        SetupWindowSearch search{processId, nullptr};
-        EnumWindows(MatchSetupWindow, reinterpret_cast<LPARAM>(&search));
-        if (search.found) {
-            return search.found;
-        }
-        Sleep(100);
-    } while (GetTickCount64() < deadline);
-    return nullptr;
-}
-
 TEST_F(FailureMessage, MissingOptionValueIsShownEvenWhenSilentAndNotLogged)
 {
     ChildProcess setup = StartProgram(VIDLARK_TEST_SETUP_EXE, L"--silent --Dir");
@@ -59,7 +24,7 @@ TEST_F(FailureMessage, AWaitingSetupGoesOnWhenTheProcessItWaitsForEnds)
 {
     // Without --silent the program shows its window and stays until it is closed.
     ChildProcess predecessor = StartProgram(VIDLARK_TEST_SETUP_EXE, L"");
-    const HWND window = WaitForSetupWindow(predecessor.id, WindowTimeoutMs);
+    const HWND window = WaitForWizard(predecessor.id, WindowTimeoutMs);
     ASSERT_NE(window, nullptr) << "no setup window; is DISPLAY set for the tests?";
 
     ChildProcess waiting =
@@ -74,7 +39,7 @@ TEST_F(FailureMessage, AWaitingSetupGoesOnWhenTheProcessItWaitsForEnds)
 TEST_F(FailureMessage, AWaitingSetupGivesUpAfterThirtySeconds)
 {
     ChildProcess predecessor = StartProgram(VIDLARK_TEST_SETUP_EXE, L"");
-    const HWND window = WaitForSetupWindow(predecessor.id, WindowTimeoutMs);
+    const HWND window = WaitForWizard(predecessor.id, WindowTimeoutMs);
     ASSERT_NE(window, nullptr) << "no setup window; is DISPLAY set for the tests?";
 
     ChildProcess waiting =

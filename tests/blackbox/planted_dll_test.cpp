@@ -49,6 +49,17 @@ TEST_F(PlantedDll, NoneIsLoadedFromTheSetupProgramsFolder)
             EXPECT_FALSE(std::filesystem::exists(downloads / (name + L".dll.loaded"))) << arguments << L": " << name;
         }
     }
+
+    // The window brings in its own DLLs (common controls, themes, the window
+    // manager's title bar, drawing): none of them from here either.
+    ChildProcess windowed = StartProgram(setup, L"");
+    const HWND window = WaitForWizard(windowed.id, 30000);
+    ASSERT_NE(window, nullptr) << "no setup window; is DISPLAY set for the tests?";
+    PostMessageW(window, WM_CLOSE, 0, 0);
+    EXPECT_EQ(WaitForExit(windowed, 30000), 0u);
+    for (const std::wstring& name : names) {
+        EXPECT_FALSE(std::filesystem::exists(downloads / (name + L".dll.loaded"))) << L"window: " << name;
+    }
 }
 
 }  // namespace

@@ -38,6 +38,38 @@ protected:
     }
 
     static std::string ErrorLogBytes() { return ReadFileBytes(ErrorLog()); }
+
+    // The setup window of a process started without --silent, waiting up to
+    // `timeoutMs`; null when none appears. It stays until it is closed.
+    static HWND WaitForWizard(DWORD processId, DWORD timeoutMs)
+    {
+        struct Search {
+            DWORD processId;
+            HWND found;
+        } search{processId, nullptr};
+        const auto match = [](HWND window, LPARAM parameter) -> BOOL {
+            auto& search = *reinterpret_cast<Search*>(parameter);
+            DWORD owner = 0;
+            GetWindowThreadProcessId(window, &owner);
+            wchar_t className[64] = {};
+            GetClassNameW(window, className, 64);
+            if (owner != search.processId || std::wstring(className) != L"VidlarkBootstrapperWindow" ||
+                !IsWindowVisible(window)) {
+                return TRUE;
+            }
+            search.found = window;
+            return FALSE;
+        };
+        const ULONGLONG deadline = GetTickCount64() + timeoutMs;
+        do {
+            EnumWindows(match, reinterpret_cast<LPARAM>(&search));
+            if (search.found) {
+                return search.found;
+            }
+            Sleep(100);
+        } while (GetTickCount64() < deadline);
+        return nullptr;
+    }
 };
 
 }  // namespace vidlark::test
