@@ -199,7 +199,8 @@ TEST_F(WizardPainting, ButtonStatesHaveTheirOwnFillBorderAndText)
         // window, not a light frame.
         for (const POINT point : {POINT{area.left, (area.top + area.bottom) / 2}, POINT{area.left + 1, area.top + 1},
                                   POINT{area.right - 2, area.bottom - 2}}) {
-            EXPECT_EQ(Describe(picture.At(point.x, point.y)), Describe(Background)) << "at " << point.x << "," << point.y;
+            EXPECT_EQ(Describe(picture.At(point.x, point.y)), Describe(Background))
+                << "at " << point.x << "," << point.y;
         }
         SendMessageW(button, BM_SETSTATE, FALSE, 0);
         EnableWindow(button, TRUE);

@@ -13,7 +13,6 @@ namespace {
 
 struct TopLevelSearch {
     DWORD processId;
-    bool visibleOnly;
     HWND found;
 };
 
@@ -22,17 +21,16 @@ BOOL CALLBACK MatchSetupWindow(HWND window, LPARAM parameter)
     auto& search = *reinterpret_cast<TopLevelSearch*>(parameter);
     DWORD owner = 0;
     GetWindowThreadProcessId(window, &owner);
-    if (owner != search.processId || ClassOf(window) != SetupWindowClass ||
-        (search.visibleOnly && !IsWindowVisible(window))) {
+    if (owner != search.processId || ClassOf(window) != SetupWindowClass || !IsWindowVisible(window)) {
         return TRUE;
     }
     search.found = window;
     return FALSE;
 }
 
-HWND FindTopLevel(DWORD processId, bool visibleOnly)
+HWND FindTopLevel(DWORD processId)
 {
-    TopLevelSearch search{processId, visibleOnly, nullptr};
+    TopLevelSearch search{processId, nullptr};
     EnumWindows(MatchSetupWindow, reinterpret_cast<LPARAM>(&search));
     return search.found;
 }
@@ -85,13 +83,8 @@ bool WaitUntil(const std::function<bool()>& condition, DWORD timeoutMs)
 HWND WaitForSetupWindow(DWORD processId, DWORD timeoutMs)
 {
     HWND window = nullptr;
-    WaitUntil([&] { return (window = FindTopLevel(processId, true)) != nullptr; }, timeoutMs);
+    WaitUntil([&] { return (window = FindTopLevel(processId)) != nullptr; }, timeoutMs);
     return window;
-}
-
-HWND FindSetupWindow(DWORD processId)
-{
-    return FindTopLevel(processId, false);
 }
 
 HWND Control(HWND window, int id)
@@ -251,16 +244,6 @@ void DoubleClickListItem(HWND list, int index)
 void RequestClose(HWND window)
 {
     Send(window, WM_SYSCOMMAND, SC_CLOSE, 0);
-}
-
-bool WaitForStatus(HWND window, const std::wstring& text, DWORD timeoutMs)
-{
-    return WaitUntil([&] { return TextOf(Control(window, StatusLabelId)) == text; }, timeoutMs);
-}
-
-bool WaitForStatusPrefix(HWND window, const std::wstring& prefix, DWORD timeoutMs)
-{
-    return WaitUntil([&] { return TextOf(Control(window, StatusLabelId)).starts_with(prefix); }, timeoutMs);
 }
 
 bool WaitForRunEnd(HWND window, DWORD timeoutMs)

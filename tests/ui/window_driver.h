@@ -4,7 +4,6 @@
 
 #include <windows.h>
 
-#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -38,9 +37,6 @@ bool WaitUntil(const std::function<bool()>& condition, DWORD timeoutMs);
 
 // The visible setup window of the process, waiting up to `timeoutMs`.
 HWND WaitForSetupWindow(DWORD processId, DWORD timeoutMs = WindowWaitMs);
-
-// The setup window of the process, visible or not, at this moment.
-HWND FindSetupWindow(DWORD processId);
 
 HWND Control(HWND window, int id);
 
@@ -89,10 +85,6 @@ HWND WaitForDialog(DWORD processId, DWORD timeoutMs);
 
 // Asks the window to close, as the title bar's close box does.
 void RequestClose(HWND window);
-
-// Waits until the status label reads `text` (or starts with it).
-bool WaitForStatus(HWND window, const std::wstring& text, DWORD timeoutMs = 120000);
-bool WaitForStatusPrefix(HWND window, const std::wstring& prefix, DWORD timeoutMs = 120000);
 
 // Waits until the window's primary button is shown again after a run (a
 // failed run: "Retry"), or the finish page is reached.
