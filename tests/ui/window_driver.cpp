@@ -56,12 +56,28 @@ LPARAM ItemPoint(HWND list, int index)
     // Fixed-height items from the top: the list never scrolls.
     const int height = static_cast<int>(Send(list, LB_GETITEMHEIGHT, 0, 0));
     POINT point{8, index * height + height / 2};
-    // The pointer goes there too: the list follows the real pointer while it
-    // holds the mouse capture, and one left over the other item selects that.
+    // The pointer goes there too, and the list sees it arrive before the
+    // press: while the list holds the mouse capture it follows the real
+    // pointer, and a pointer left over the other item selects that one.
     POINT onScreen = point;
     ClientToScreen(list, &onScreen);
     SetCursorPos(onScreen.x, onScreen.y);
+    Sleep(100);
+    Send(list, WM_NULL, 0, 0);
     return MAKELPARAM(point.x, point.y);
+}
+
+// A press and release on the item, again until the list has selected it.
+void PressListItem(HWND list, int index)
+{
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        const LPARAM point = ItemPoint(list, index);
+        Send(list, WM_LBUTTONDOWN, MK_LBUTTON, point);
+        Send(list, WM_LBUTTONUP, 0, point);
+        if (Send(list, LB_GETCURSEL, 0, 0) == index) {
+            return;
+        }
+    }
 }
 
 }  // namespace
@@ -227,16 +243,13 @@ HWND WaitForDialog(DWORD processId, DWORD timeoutMs)
 
 void ClickListItem(HWND list, int index)
 {
-    const LPARAM point = ItemPoint(list, index);
-    Send(list, WM_LBUTTONDOWN, MK_LBUTTON, point);
-    Send(list, WM_LBUTTONUP, 0, point);
+    PressListItem(list, index);
 }
 
 void DoubleClickListItem(HWND list, int index)
 {
+    PressListItem(list, index);
     const LPARAM point = ItemPoint(list, index);
-    Send(list, WM_LBUTTONDOWN, MK_LBUTTON, point);
-    Send(list, WM_LBUTTONUP, 0, point);
     Send(list, WM_LBUTTONDBLCLK, MK_LBUTTON, point);
     Send(list, WM_LBUTTONUP, 0, point);
 }

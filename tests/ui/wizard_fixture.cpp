@@ -110,6 +110,7 @@ HWND WizardTest::StartWizard(const std::wstring& arguments, const std::wstring& 
 void WizardTest::ChooseLanguage(HWND window, const WizardTexts& texts)
 {
     ClickListItem(Control(window, LanguageListId), texts.listIndex);
+    EXPECT_TRUE(WaitUntil([&] { return TextOf(window) == texts.languageTitle; }, 5000)) << "language not chosen";
     Click(Control(window, PrimaryButtonId));
     EXPECT_TRUE(WaitUntil([&] { return IsShown(Control(window, FolderEditId)); }, 10000)) << "no options page";
 }
