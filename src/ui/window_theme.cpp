@@ -62,14 +62,19 @@ HFONT ControlFont(HWND control)
 
 }  // namespace
 
+void RequestDarkTitleBar(const WindowAttributeSetter& setAttribute)
+{
+    if (FAILED(setAttribute(ImmersiveDarkModeAttribute, TRUE))) {
+        setAttribute(ImmersiveDarkModeAttributeBefore20H1, TRUE);
+    }
+    setAttribute(CaptionColorAttribute, BackgroundColor);
+    setAttribute(TextColorAttribute, TextColor);
+}
+
 void SetUpTheme(UiState& state)
 {
-    // Systems that refuse these keep their own title bar; nothing else changes.
-    if (FAILED(SetWindowAttribute(state.window, ImmersiveDarkModeAttribute, TRUE))) {
-        SetWindowAttribute(state.window, ImmersiveDarkModeAttributeBefore20H1, TRUE);
-    }
-    SetWindowAttribute(state.window, CaptionColorAttribute, BackgroundColor);
-    SetWindowAttribute(state.window, TextColorAttribute, TextColor);
+    RequestDarkTitleBar(
+        [window = state.window](DWORD attribute, DWORD value) { return SetWindowAttribute(window, attribute, value); });
 
     state.backgroundBrush = CreateSolidBrush(BackgroundColor);
     state.panelBrush = CreateSolidBrush(PanelColor);

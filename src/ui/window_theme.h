@@ -4,11 +4,21 @@
 
 #include <windows.h>
 
+#include <functional>
+
 namespace vidlark {
 
 // Dark title bar requests, the two brushes and the one font; run first on
 // WM_CREATE, before any control exists.
 void SetUpTheme(UiState& state);
+
+// Sets one window manager attribute of the window to a 32-bit value.
+using WindowAttributeSetter = std::function<HRESULT(DWORD attribute, DWORD value)>;
+
+// Asks for dark mode (under its older number where the current one is
+// refused) and for the title bar's colours. Refusals are not errors: the
+// title bar then keeps the system's look.
+void RequestDarkTitleBar(const WindowAttributeSetter& setAttribute);
 
 // Deletes the font and brushes (on WM_DESTROY).
 void DeleteDrawingObjects(UiState& state);
