@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <functional>
+#include <string>
 
 namespace vidlark {
 
@@ -42,6 +43,9 @@ LRESULT ColorListBox(const UiState& state, HDC context);
 bool DrawItem(const DRAWITEMSTRUCT& item);
 
 void DrawButton(const DRAWITEMSTRUCT& item, bool primary);
+
+// The text an owner-drawn button shows: its first 127 characters.
+std::wstring ButtonLabel(HWND button);
 void DrawListItem(const DRAWITEMSTRUCT& item);
 
 }  // namespace vidlark

@@ -71,6 +71,24 @@ TEST(DarkTitleBar, TheOlderAttributeIsAskedOnlyWhenTheCurrentOneIsRefused)
     }
 }
 
+TEST(ButtonLabel, ALabelLongerThan127CharactersIsCut)
+{
+    const HWND button = CreateWindowExW(0, L"BUTTON", L"", WS_POPUP | BS_OWNERDRAW, 0, 0, 170, 40, nullptr, nullptr,
+                                        nullptr, nullptr);
+    ASSERT_NE(button, nullptr) << "no window; is DISPLAY set for the tests?";
+    const std::pair<std::wstring, std::wstring> cases[] = {
+        {L"Retry", L"Retry"},
+        {std::wstring(127, L'ж'), std::wstring(127, L'ж')},
+        {std::wstring(128, L'a'), std::wstring(127, L'a')},
+        {std::wstring(127, L'b') + L"tail", std::wstring(127, L'b')},
+    };
+    for (const auto& [text, shown] : cases) {
+        SetWindowTextW(button, text.c_str());
+        EXPECT_EQ(ButtonLabel(button), shown) << text.size() << " characters";
+    }
+    DestroyWindow(button);
+}
+
 TEST(FontHeight, TenPointsRoundedToTheNearestPixel)
 {
     const std::pair<int, int> cases[] = {{96, -13}, {120, -17}, {144, -20}, {192, -27}, {72, -10}};
