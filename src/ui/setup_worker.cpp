@@ -16,8 +16,8 @@ constexpr DWORD RepostDelayMs = 50;
 
 void DeliverResult(HWND window, std::unique_ptr<WorkerResult> result)
 {
-    PostUntilDelivered([&] { return PostOwned(window, DoneMessage, result); }, [window] { return IsWindow(window) != FALSE; },
-                       [] { Sleep(RepostDelayMs); });
+    PostUntilDelivered([&] { return PostOwned(window, DoneMessage, result); },
+                       [window] { return IsWindow(window) != FALSE; }, [] { Sleep(RepostDelayMs); });
     // Not delivered: the window is gone, and `result` frees the record.
 }
 
@@ -35,7 +35,14 @@ bool PostUntilDelivered(const std::function<bool()>& post, const std::function<b
     return true;
 }
 
-void StartWorker(UiState& state)
+void LaunchDetachedWorker(std::unique_ptr<WorkerCapture> capture)
+{
+    // Nobody waits for the thread: the window outlives it (the busy rule),
+    // and its last act is posting the result.
+    std::thread(WorkerMain, std::move(capture)).detach();
+}
+
+void StartWorker(UiState& state, WorkerLauncher launch)
 {
     EnterProgressPage(state);
 
@@ -44,8 +51,9 @@ void StartWorker(UiState& state)
     // not start the application behind it.
     capture->options.launch = false;
     try {
-        std::thread(WorkerMain, std::move(capture)).detach();
+        launch(std::move(capture));
     } catch (const std::system_error&) {
+        // No thread, so no result will ever come: the run failed here.
         ShowFailedRun(state, UnexpectedFailure);
     }
 }

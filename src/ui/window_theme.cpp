@@ -62,14 +62,19 @@ HFONT ControlFont(HWND control)
 
 }  // namespace
 
+void RequestDarkTitleBar(const WindowAttributeSetter& setAttribute)
+{
+    if (FAILED(setAttribute(ImmersiveDarkModeAttribute, TRUE))) {
+        setAttribute(ImmersiveDarkModeAttributeBefore20H1, TRUE);
+    }
+    setAttribute(CaptionColorAttribute, BackgroundColor);
+    setAttribute(TextColorAttribute, TextColor);
+}
+
 void SetUpTheme(UiState& state)
 {
-    // Systems that refuse these keep their own title bar; nothing else changes.
-    if (FAILED(SetWindowAttribute(state.window, ImmersiveDarkModeAttribute, TRUE))) {
-        SetWindowAttribute(state.window, ImmersiveDarkModeAttributeBefore20H1, TRUE);
-    }
-    SetWindowAttribute(state.window, CaptionColorAttribute, BackgroundColor);
-    SetWindowAttribute(state.window, TextColorAttribute, TextColor);
+    RequestDarkTitleBar(
+        [window = state.window](DWORD attribute, DWORD value) { return SetWindowAttribute(window, attribute, value); });
 
     state.backgroundBrush = CreateSolidBrush(BackgroundColor);
     state.panelBrush = CreateSolidBrush(PanelColor);
@@ -213,13 +218,20 @@ void DrawButton(const DRAWITEMSTRUCT& item, bool primary)
         RoundRect(item.hDC, bounds.left, bounds.top, bounds.right, bounds.bottom, 8, 8);
     }
 
-    // At most 127 characters: a longer label is cut, not wrapped.
-    wchar_t label[LabelBufferSize] = {};
-    GetWindowTextW(item.hwndItem, label, LabelBufferSize);
+    std::wstring label = ButtonLabel(item.hwndItem);
     SetBkMode(item.hDC, TRANSPARENT);
     SetTextColor(item.hDC, colors.text);
     SelectedObject font(item.hDC, ControlFont(item.hwndItem));
-    DrawTextW(item.hDC, label, -1, &bounds, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS);
+    DrawTextW(item.hDC, label.data(), static_cast<int>(label.size()), &bounds,
+              DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS);
+}
+
+std::wstring ButtonLabel(HWND button)
+{
+    // At most 127 characters: a longer label is cut, not wrapped.
+    wchar_t label[LabelBufferSize] = {};
+    const int length = GetWindowTextW(button, label, LabelBufferSize);
+    return std::wstring(label, length > 0 ? length : 0);
 }
 
 }  // namespace vidlark

@@ -4,11 +4,22 @@
 
 #include <windows.h>
 
+#include <functional>
+#include <string>
+
 namespace vidlark {
 
 // Dark title bar requests, the two brushes and the one font; run first on
 // WM_CREATE, before any control exists.
 void SetUpTheme(UiState& state);
+
+// Sets one window manager attribute of the window to a 32-bit value.
+using WindowAttributeSetter = std::function<HRESULT(DWORD attribute, DWORD value)>;
+
+// Asks for dark mode (under its older number where the current one is
+// refused) and for the title bar's colours. Refusals are not errors: the
+// title bar then keeps the system's look.
+void RequestDarkTitleBar(const WindowAttributeSetter& setAttribute);
 
 // Deletes the font and brushes (on WM_DESTROY).
 void DeleteDrawingObjects(UiState& state);
@@ -32,6 +43,9 @@ LRESULT ColorListBox(const UiState& state, HDC context);
 bool DrawItem(const DRAWITEMSTRUCT& item);
 
 void DrawButton(const DRAWITEMSTRUCT& item, bool primary);
+
+// The text an owner-drawn button shows: its first 127 characters.
+std::wstring ButtonLabel(HWND button);
 void DrawListItem(const DRAWITEMSTRUCT& item);
 
 }  // namespace vidlark

@@ -1,11 +1,15 @@
 #include "ui/paint_rules.h"
 #include "ui/setup_worker.h"
 #include "ui/window_texts.h"
+#include "ui/window_theme.h"
 
 #include <gtest/gtest.h>
 
 #include <climits>
 #include <cwchar>
+#include <map>
+#include <utility>
+#include <vector>
 
 namespace vidlark {
 namespace {
@@ -37,6 +41,52 @@ TEST(ButtonColors, DisabledWinsOverPressedAndEachStateHasItsColours)
         EXPECT_EQ(colors.border, c.border);
         EXPECT_EQ(colors.text, c.text);
     }
+}
+
+TEST(DarkTitleBar, TheOlderAttributeIsAskedOnlyWhenTheCurrentOneIsRefused)
+{
+    using Request = std::pair<DWORD, DWORD>;
+    const DWORD background = RGB(16, 18, 22);
+    const DWORD text = RGB(246, 247, 249);
+    struct Case {
+        std::map<DWORD, HRESULT> refused;  // attribute -> failure it returns
+        std::vector<Request> requests;
+    };
+    const Case cases[] = {
+        {{}, {{20, 1}, {35, background}, {36, text}}},
+        {{{20, E_INVALIDARG}}, {{20, 1}, {19, 1}, {35, background}, {36, text}}},
+        // Nothing understood (an older system, or Wine): every request is
+        // made once and the window goes on.
+        {{{20, E_INVALIDARG}, {19, E_INVALIDARG}, {35, E_INVALIDARG}, {36, E_INVALIDARG}},
+         {{20, 1}, {19, 1}, {35, background}, {36, text}}},
+    };
+    for (const Case& c : cases) {
+        std::vector<Request> requests;
+        RequestDarkTitleBar([&](DWORD attribute, DWORD value) {
+            requests.emplace_back(attribute, value);
+            const auto refusal = c.refused.find(attribute);
+            return refusal == c.refused.end() ? S_OK : refusal->second;
+        });
+        EXPECT_EQ(requests, c.requests) << c.refused.size() << " refused";
+    }
+}
+
+TEST(ButtonLabel, ALabelLongerThan127CharactersIsCut)
+{
+    const HWND button = CreateWindowExW(0, L"BUTTON", L"", WS_POPUP | BS_OWNERDRAW, 0, 0, 170, 40, nullptr, nullptr,
+                                        nullptr, nullptr);
+    ASSERT_NE(button, nullptr) << "no window; is DISPLAY set for the tests?";
+    const std::pair<std::wstring, std::wstring> cases[] = {
+        {L"Retry", L"Retry"},
+        {std::wstring(127, L'ж'), std::wstring(127, L'ж')},
+        {std::wstring(128, L'a'), std::wstring(127, L'a')},
+        {std::wstring(127, L'b') + L"tail", std::wstring(127, L'b')},
+    };
+    for (const auto& [text, shown] : cases) {
+        SetWindowTextW(button, text.c_str());
+        EXPECT_EQ(ButtonLabel(button), shown) << text.size() << " characters";
+    }
+    DestroyWindow(button);
 }
 
 TEST(FontHeight, TenPointsRoundedToTheNearestPixel)
