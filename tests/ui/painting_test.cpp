@@ -106,7 +106,7 @@ TEST_F(WizardPainting, EveryPageInBothLanguagesScreenshots)
             // progress: the progress and the failed-run pictures. Both runs
             // show the default folder, as a user's first run does.
             const std::wstring folder = DefaultInstallFolder();
-            const HWND window = StartWizard(L"--force-runtime");
+            const HWND window = StartWizard(L"--force-runtime", RuntimeFailingProgram());
             ASSERT_NE(window, nullptr);
             ClickListItem(Control(window, LanguageListId), texts->listIndex);
             ASSERT_TRUE(WaitUntil([&] { return TextOf(window) == texts->languageTitle; }, 5000));

@@ -34,15 +34,14 @@ void ExpectFailedRun(HWND window, const WizardTexts& texts)
     EXPECT_EQ(client.cy, 280);
 }
 
-// The runtime step forced to run without a reachable download server: three
-// attempts with pauses of one and two seconds between them, then a failure.
-// Long enough to watch the reports and to try closing a busy window.
+// The runtime step forced to run against a server without the installer:
+// long enough to watch the reports and to try closing a busy window.
 TEST_F(WizardRun, ReportsReachTheStatusAndTheBarAndABusyWindowDoesNotClose)
 {
     for (const WizardTexts* texts : {&English, &Russian}) {
         SCOPED_TRACE(Narrow(texts->name));
         const std::wstring folder = InstallFolder();
-        const HWND window = StartWizard(L"--force-runtime " + DirArgument(folder));
+        const HWND window = StartWizard(L"--force-runtime " + DirArgument(folder), RuntimeFailingProgram());
         ASSERT_NE(window, nullptr);
         ChooseLanguage(window, *texts);
         Click(Control(window, PrimaryButtonId));
@@ -67,8 +66,8 @@ TEST_F(WizardRun, ReportsReachTheStatusAndTheBarAndABusyWindowDoesNotClose)
         EXPECT_FALSE(WaitForExit(setup, 0).has_value()) << "the program ended while busy";
 
         ASSERT_TRUE(WaitForRun(window));
-        EXPECT_TRUE(TextOf(Control(window, StatusLabelId)).starts_with(texts->runtimeFailed))
-            << Narrow(TextOf(Control(window, StatusLabelId)));
+        EXPECT_EQ(TextOf(Control(window, StatusLabelId)),
+                  std::wstring(texts->runtimeFailed) + L"The Microsoft download server returned HTTP 404.");
         ExpectFailedRun(window, *texts);
         EXPECT_EQ(ProgressPosition(Control(window, ProgressBarId)), 15) << "the bar did not keep its place";
 

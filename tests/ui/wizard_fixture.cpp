@@ -2,6 +2,7 @@
 
 #include "bootstrap/unique_handle.h"
 #include "payload/folder_removal.h"
+#include "support/prerequisite_rig.h"
 
 #include <tlhelp32.h>
 
@@ -105,6 +106,12 @@ HWND WizardTest::StartWizard(const std::wstring& arguments, const std::wstring& 
     const HWND window = WaitForSetupWindow(setup.id);
     EXPECT_NE(window, nullptr) << "no setup window; is DISPLAY set for the tests?";
     return window;
+}
+
+std::wstring WizardTest::RuntimeFailingProgram()
+{
+    std::filesystem::remove(ServedFile(L"windowsdesktop-runtime-10.0.12-win-x64.exe"));
+    return VIDLARK_TEST_LOCAL_SETUP_EXE;
 }
 
 void WizardTest::ChooseLanguage(HWND window, const WizardTexts& texts)

@@ -49,6 +49,12 @@ protected:
     // Starts the program and waits for its window; the test fails without one.
     HWND StartWizard(const std::wstring& arguments, const std::wstring& program = VIDLARK_TEST_SETUP_EXE);
 
+    // The setup program whose runtime download fails: its download address
+    // is the local test server, which is made to answer 404. Three attempts
+    // with pauses of one and two seconds, then a failed run; with
+    // --force-runtime it runs even though the runtime is registered.
+    static std::wstring RuntimeFailingProgram();
+
     // From the language page to the options page in the given language.
     static void ChooseLanguage(HWND window, const WizardTexts& texts);
 
