@@ -43,5 +43,26 @@ TEST_F(RunningApplication, IsEndedBeforeARepairOnlyWhenItRunsFromTheInstallation
     // The survivors are ended by their owner records.
 }
 
+TEST_F(RunningApplication, IsEndedInTheLegacyFolderBeforeThatIsCleaned)
+{
+    // A legacy installation whose own executable runs: left running, it would
+    // keep the owned file locked and fail the clean-up.
+    const std::wstring legacyFolder = temp / L"Orvanta";
+    std::filesystem::create_directories(legacyFolder);
+    std::filesystem::copy_file(VIDLARK_TEST_APP_EXE, legacyFolder + L"\\OrvantaVurovUdizezariv.exe");
+    std::filesystem::copy_file(VIDLARK_TEST_APP_EXE, legacyFolder + L"\\Vidlark.exe");
+    WriteFileBytes(legacyFolder + L"\\.orvanta-media-downloader-install.json",
+                   "{\"product\": \"Orvanta Media Downloader\"}");
+    WriteFileBytes(legacyFolder + L"\\.orvanta-media-downloader-files.json", "[\"OrvantaVurovUdizezariv.exe\"]");
+    SetValue(LegacyEntryKey, L"InstallLocation", legacyFolder);
+    ChildProcess legacy = StartApplication(legacyFolder + L"\\OrvantaVurovUdizezariv.exe");
+    ChildProcess current = StartApplication(legacyFolder + L"\\Vidlark.exe");
+
+    ASSERT_TRUE(Install(temp / L"Vidlark"));
+    EXPECT_EQ(WaitForExit(legacy, 0), 0u) << "the legacy application still runs";
+    EXPECT_EQ(WaitForExit(current, 0), 0u) << "Vidlark.exe in the legacy folder still runs";
+    EXPECT_FALSE(std::filesystem::exists(legacyFolder + L"\\OrvantaVurovUdizezariv.exe"));
+}
+
 }  // namespace
 }  // namespace vidlark::test

@@ -2,11 +2,10 @@
 
 #include "bootstrap/errors.h"
 #include "bootstrap/text_conversion.h"
-#include "payload/folder_removal.h"
+#include "support/roaming_data_guard.h"
 #include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
-#include <shlobj.h>
 #include <windows.h>
 
 #include <filesystem>
@@ -18,38 +17,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::wstring RoamingFolder()
-{
-    wchar_t buffer[MAX_PATH] = {};
-    SHGetFolderPathW(nullptr, CSIDL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, buffer);
-    return buffer;
-}
-
-// Moves the user's real data folders of both products aside for the test and
-// puts them back afterwards, so tests start from neither and leave nothing.
+// Starts without either data folder and restores the user's own afterwards.
 class LegacyDataMigration : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        for (const fs::path& folder : {legacy, application}) {
-            if (fs::exists(folder)) {
-                fs::rename(folder, Aside(folder));
-            }
-        }
-    }
-    void TearDown() override
-    {
-        for (const fs::path& folder : {legacy, application}) {
-            RemoveFolderTree(folder.wstring());
-            if (fs::exists(Aside(folder))) {
-                fs::rename(Aside(folder), folder);
-            }
-        }
-    }
-    static fs::path Aside(const fs::path& folder) { return folder.wstring() + L".moved-aside-by-test"; }
-
-    const fs::path legacy = RoamingFolder() + L"\\OrvantaVurovUdizezariv";
-    const fs::path application = RoamingFolder() + L"\\Vidlark";
+    test::RoamingDataGuard roaming;
+    const fs::path& legacy = roaming.legacy;
+    const fs::path& application = roaming.application;
 };
 
 // Every file (with its bytes) and folder below `folder`, relative.
