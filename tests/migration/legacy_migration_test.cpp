@@ -154,5 +154,19 @@ TEST(LegacyDataMerge, RefusesASymbolicLink)
     EXPECT_FALSE(fs::exists(application.Path() / L"secret.txt"));
 }
 
+TEST(LegacyDataMerge, RefusesAnApplicationDataFolderReachedThroughALink)
+{
+    ASSERT_TRUE(LinkFixtureIsReady());
+    test::TempFolder legacyFolder;
+    test::WriteFileBytes(legacyFolder.Path() / L"settings.json", "legacy settings");
+    try {
+        MigrateDataFolder(legacyFolder.Path().wstring(), LinkFixture + L"\\legacy\\linked");
+        ADD_FAILURE() << "the merge wrote through a link";
+    } catch (const BootstrapException& exception) {
+        EXPECT_EQ(MessageOf(exception), "Installation paths cannot contain links or junctions.");
+    }
+    EXPECT_FALSE(fs::exists(LinkFixture + L"\\outside\\settings.json"));
+}
+
 }  // namespace
 }  // namespace vidlark
