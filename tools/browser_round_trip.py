@@ -89,13 +89,15 @@ class Wine:
 
 
 def register_runtimes(wine):
-    """Adds the values that are missing; returns the undo list."""
-    added = []
+    """Adds the values that are missing; returns the "reg delete" arguments
+    that put the registry back: the whole key where the key was missing."""
+    undo = []
     for key, name, kind, data in RUNTIME_VALUES:
         if wine.run("reg", "query", key, "/v", name, check=False).returncode != 0:
+            key_existed = wine.run("reg", "query", key, check=False).returncode == 0
             wine.run("reg", "add", key, "/v", name, "/t", kind, "/d", data, "/f")
-            added.append((key, name))
-    return added
+            undo.append([key, "/v", name, "/f"] if key_existed else [key, "/f"])
+    return undo
 
 
 def extension_id(folder):
@@ -299,10 +301,10 @@ def main():
     wine.run("cmd", "/c", "exit")  # creates the prefix when needed
     drive_c = os.path.join(arguments.prefix, "drive_c")
     work = tempfile.mkdtemp(prefix="vidlark-browser-", dir=drive_c)
-    added_values = []
+    registry_undo = []
     status = 1
     try:
-        added_values = register_runtimes(wine)
+        registry_undo = register_runtimes(wine)
         round_trip(wine, arguments.setup, chromium, work)
         log("PASS: the installed extension got the pong from the registered host")
         status = 0
@@ -324,8 +326,8 @@ def main():
             if status == 0 and uninstall.returncode != 0:
                 log(f"FAIL: the uninstall failed with exit code {uninstall.returncode}")
                 status = 1
-            for key, name in added_values:
-                wine.run("reg", "delete", key, "/v", name, "/f", check=False)
+            for undo in registry_undo:
+                wine.run("reg", "delete", *undo, check=False)
         except subprocess.TimeoutExpired as error:
             log(f"FAIL: clean-up: {error}")
             status = 1
