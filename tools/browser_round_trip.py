@@ -15,6 +15,7 @@ process group whatever happened. Exit code 0 when the pong came back both
 times, 1 otherwise.
 """
 import argparse
+import ctypes
 import hashlib
 import json
 import os
@@ -37,7 +38,7 @@ RUNTIME_VALUES = [
     ("HKCU\\Software\\Microsoft\\EdgeUpdate\\Clients\\{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}",
      "pv", "REG_SZ", "143.0.3650.80"),
 ]
-WINE_TIMEOUT_S = 180
+WINE_TIMEOUT_S = 120
 BROWSER_START_TIMEOUT_S = 90
 ANSWER_TIMEOUT_MS = 20000
 ATTEMPTS = 3
@@ -121,6 +122,14 @@ def write_mirror(profile, wine, host_path, origin, log_file):
                    "allowed_origins": [origin]}, out, indent=2)
 
 
+def end_with_parent():
+    """Runs in the browser's process before it starts: should this driver be
+    killed (a test time-out), the browser goes too instead of keeping its
+    profile and the host it started."""
+    PR_SET_PDEATHSIG = 1
+    ctypes.CDLL(None, use_errno=True).prctl(PR_SET_PDEATHSIG, signal.SIGKILL)
+
+
 class Browser:
     """Headless Chromium driven through DevTools on fds 3 and 4."""
 
@@ -135,7 +144,7 @@ class Browser:
             self.process = subprocess.Popen(
                 ["sh", "-c", f'exec "$0" "$@" 3<&{commands_read} 4>&{answers_write}', *arguments],
                 pass_fds=(commands_read, answers_write), stdin=subprocess.DEVNULL, stdout=errors, stderr=errors,
-                start_new_session=True)
+                start_new_session=True, preexec_fn=end_with_parent)
         os.close(commands_read)
         os.close(answers_write)
         self.buffer = b""
@@ -150,6 +159,14 @@ class Browser:
             self.process.wait(timeout=30)
         except subprocess.TimeoutExpired:
             pass
+        # The group's other processes die on their own time; wait for them.
+        deadline = time.monotonic() + 30
+        while time.monotonic() < deadline:
+            try:
+                os.killpg(self.process.pid, 0)
+            except ProcessLookupError:
+                break
+            time.sleep(0.1)
         os.close(self.commands)
         os.close(self.answers)
 
@@ -293,6 +310,8 @@ def main():
     parser.add_argument("--chromium", default="chromium")
     arguments = parser.parse_args()
 
+    # A polite stop (a test runner's time-out) still cleans up below.
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit("FAIL: stopped from outside"))
     chromium = shutil.which(arguments.chromium)
     if not chromium:
         log(f"FAIL: {arguments.chromium} is not installed (scripts/setup.sh installs it)")
