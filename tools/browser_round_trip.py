@@ -21,6 +21,7 @@ import json
 import os
 import re
 import select
+import shlex
 import shutil
 import signal
 import subprocess
@@ -101,6 +102,15 @@ def register_runtimes(wine):
     return undo
 
 
+def error_log(wine):
+    """The message a failed silent run left in the user's temporary folder."""
+    for folder, _, files in os.walk(os.path.join(wine.prefix, "drive_c", "users")):
+        if "Vidlark-bootstrapper-error.log" in files:
+            with open(os.path.join(folder, "Vidlark-bootstrapper-error.log"), "rb") as source:
+                return source.read().decode("utf-16", errors="replace")
+    return "no error log"
+
+
 def extension_id(folder):
     digest = hashlib.sha256(os.path.realpath(folder).encode()).hexdigest()[:32]
     return "".join(chr(ord("a") + int(digit, 16)) for digit in digest)
@@ -112,8 +122,8 @@ def write_mirror(profile, wine, host_path, origin, log_file):
     launcher = os.path.join(profile, "vidlark-host.sh")
     with open(launcher, "w") as out:
         out.write("#!/bin/sh\n"
-                  f"export WINEPREFIX='{wine.prefix}' WINEDEBUG=-all WINEDLLOVERRIDES='mscoree,mshtml='\n"
-                  f"exec wine '{host_path}' \"$@\" 2>>'{log_file}'\n")
+                  f"export WINEPREFIX={shlex.quote(wine.prefix)} WINEDEBUG=-all WINEDLLOVERRIDES='mscoree,mshtml='\n"
+                  f"exec wine {shlex.quote(host_path)} \"$@\" 2>>{shlex.quote(log_file)}\n")
     os.chmod(launcher, 0o755)
     hosts = os.path.join(profile, "NativeMessagingHosts")
     os.makedirs(hosts)
@@ -266,7 +276,7 @@ def round_trip(wine, setup, chromium, work):
     log(f"installing into {windows_folder}")
     result = wine.run(setup, "--silent", "--dir", windows_folder, check=False)
     if result.returncode != 0:
-        raise Failure(f"the silent install failed with exit code {result.returncode}")
+        raise Failure(f"the silent install failed with exit code {result.returncode}: {error_log(wine)}")
 
     manifest_path = wine.default_value(CHROME_KEY)
     log(f"{CHROME_KEY} names {manifest_path}")
