@@ -1,8 +1,10 @@
 // The yardstick for extraction: copies a folder tree file by file with
 // CopyFileW into a fresh folder below the temporary folder, then removes the
 // copy, as the setup job removes its extraction. Prints both times.
+// Given a destination, the yardstick for an install instead: copies into that
+// folder and keeps the copy, as an install keeps what it wrote.
 //
-//   copy_tree.exe SOURCE
+//   copy_tree.exe SOURCE [DESTINATION]
 #include <windows.h>
 
 #include <chrono>
@@ -21,13 +23,15 @@ double MillisecondsSince(std::chrono::steady_clock::time_point start)
 
 int wmain(int argc, wchar_t** argv)
 {
-    if (argc != 2) {
-        std::fwprintf(stderr, L"usage: copy_tree.exe SOURCE\n");
+    if (argc != 2 && argc != 3) {
+        std::fwprintf(stderr, L"usage: copy_tree.exe SOURCE [DESTINATION]\n");
         return 2;
     }
     const std::filesystem::path source = argv[1];
-    const std::filesystem::path destination =
-        std::filesystem::temp_directory_path() / (L"bench-copy-" + std::to_wstring(GetCurrentProcessId()));
+    const bool keepCopy = argc == 3;
+    const std::filesystem::path destination = keepCopy
+        ? std::filesystem::path(argv[2])
+        : std::filesystem::temp_directory_path() / (L"bench-copy-" + std::to_wstring(GetCurrentProcessId()));
 
     const auto copyStart = std::chrono::steady_clock::now();
     std::filesystem::create_directories(destination);
@@ -46,6 +50,10 @@ int wmain(int argc, wchar_t** argv)
     }
     const double copyMs = MillisecondsSince(copyStart);
 
+    if (keepCopy) {
+        std::printf("files=%zu copy_ms=%.0f\n", files, copyMs);
+        return 0;
+    }
     const auto removeStart = std::chrono::steady_clock::now();
     std::filesystem::remove_all(destination);
     const double removeMs = MillisecondsSince(removeStart);

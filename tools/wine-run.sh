@@ -5,7 +5,9 @@ set -eu
 : "${VIDLARK_WINEPREFIX:?names the Wine prefix to run in}"
 export WINEPREFIX="$VIDLARK_WINEPREFIX"
 export WINEDEBUG=-all
-export WINEDLLOVERRIDES="mscoree,mshtml="
+# Wine's menu builder would mirror every shortcut into the host's menus, and
+# reads each new link while setup may already be removing it.
+export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
   mkdir -p "$(dirname "$WINEPREFIX")"
   (

@@ -1,10 +1,87 @@
 #include "install/process_stop.h"
 
+#include "bootstrap/path_compare.h"
+#include "bootstrap/path_text.h"
+#include "bootstrap/unique_handle.h"
+#include "install/product_identity.h"
+
+#include <windows.h>
+
+#include <tlhelp32.h>
+
 namespace vidlark {
 
-void StopRunningApplications(const std::wstring&)
+namespace {
+
+constexpr DWORD ImagePathBufferLength = 32768;
+constexpr DWORD TerminationWaitMs = 10000;
+
+// The process's image path in Win32 form, or empty when it cannot be read.
+std::wstring ImagePathOf(HANDLE process)
 {
-    // PENDING: snapshot walk, match, terminate.
+    std::wstring buffer(ImagePathBufferLength, L'\0');
+    DWORD length = ImagePathBufferLength;
+    if (!QueryFullProcessImageNameW(process, /* dwFlags */ 0, buffer.data(), &length)) {
+        return {};
+    }
+    buffer.resize(length);
+    return buffer;
+}
+
+void StopIfInFolder(DWORD processId, const std::wstring& folder)
+{
+    // Another user's or an elevated process, or one that has just ended,
+    // cannot be opened; it is none of this installation's business.
+    UniqueKernelHandle process(OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION | PROCESS_TERMINATE,
+                                           /* bInheritHandle */ FALSE, processId));
+    if (!process) {
+        return;
+    }
+    const std::wstring imagePath = ImagePathOf(process.Get());
+    if (imagePath.empty() || !IsDirectlyInFolder(imagePath, folder)) {
+        return;
+    }
+    // A process that survives the wait keeps its files locked; the later copy
+    // or removal then fails with a message that names them.
+    TerminateProcess(process.Get(), /* uExitCode */ 0);
+    WaitForSingleObject(process.Get(), TerminationWaitMs);
+}
+
+}  // namespace
+
+bool IsApplicationExecutableName(std::wstring_view executableName)
+{
+    return SamePathText(executableName, CurrentProduct().executableName) ||
+           SamePathText(executableName, LegacyProduct().executableName);
+}
+
+bool IsDirectlyInFolder(std::wstring_view imagePath, std::wstring_view folder)
+{
+    size_t lastSeparator = imagePath.size();
+    while (lastSeparator > 0 && !IsPathSeparator(imagePath[lastSeparator - 1])) {
+        --lastSeparator;
+    }
+    if (lastSeparator == 0) {
+        return false;
+    }
+    // The parent keeps its separator here so that a drive root stays "C:\";
+    // the comparison drops it everywhere else.
+    return SameFolderText(imagePath.substr(0, lastSeparator), folder);
+}
+
+void StopRunningApplications(const std::wstring& folder)
+{
+    UniqueFileHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, /* th32ProcessID */ 0));
+    if (!snapshot) {
+        return;
+    }
+    PROCESSENTRY32W entry{};
+    entry.dwSize = sizeof(entry);
+    for (BOOL more = Process32FirstW(snapshot.Get(), &entry); more; more = Process32NextW(snapshot.Get(), &entry)) {
+        if (IsApplicationExecutableName(entry.szExeFile)) {
+            StopIfInFolder(entry.th32ProcessID, folder);
+        }
+    }
 }
 
 }  // namespace vidlark

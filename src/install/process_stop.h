@@ -1,11 +1,22 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace vidlark {
 
 // Ends every running copy of the current or the legacy application whose
-// executable lies directly in `folder`, waiting up to 10 s for each.
+// executable lies directly in `folder`, waiting up to 10 s for each. Nothing
+// here fails: a process that cannot be opened, read or ended is left.
 void StopRunningApplications(const std::wstring& folder);
+
+// Whether a process's executable file name is the current or the legacy
+// application's, ignoring letter case.
+bool IsApplicationExecutableName(std::wstring_view executableName);
+
+// Whether the full image path of a process names a file directly in `folder`
+// (not in a subfolder), ignoring letter case and a trailing separator on
+// either side.
+bool IsDirectlyInFolder(std::wstring_view imagePath, std::wstring_view folder);
 
 }  // namespace vidlark

@@ -30,6 +30,15 @@ struct UrlParts {
     std::wstring requestPath;
 };
 
+// Wine's own WinHTTP loads crypt32 by name on its first secure connection,
+// through a search that still includes the setup program's folder. Loaded
+// from the system folder beforehand, that copy is the one it gets.
+void LoadCertificateLibraryFromSystemFolder()
+{
+    static const HMODULE crypt32 = LoadLibraryExW(L"crypt32.dll", /* hFile */ nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+    (void)crypt32;
+}
+
 UrlParts CrackHttpsUrl(const std::wstring& url)
 {
     URL_COMPONENTS components{};
@@ -76,6 +85,7 @@ void DownloadFile(const std::wstring& url, const std::wstring& destinationPath, 
 {
     const UrlParts parts = CrackHttpsUrl(url);
 
+    LoadCertificateLibraryFromSystemFolder();
     UniqueHttpHandle session(WinHttpOpen(UserAgent, WINHTTP_ACCESS_TYPE_AUTOMATIC_PROXY, WINHTTP_NO_PROXY_NAME,
                                          WINHTTP_NO_PROXY_BYPASS, /* dwFlags */ 0));
     if (!session) {

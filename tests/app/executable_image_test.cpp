@@ -2,7 +2,7 @@
 // itself: its version resource, its subsystem, and one version across the
 // program and its extension.
 
-#include "host_process.h"
+#include "support/host_process.h"
 #include "support/executable_image.h"
 #include "support/temp_folder.h"
 #include "test_paths.h"

@@ -1,7 +1,7 @@
 // Which start makes Vidlark.exe a native-messaging host, and what any other
 // start shows.
 
-#include "host_process.h"
+#include "support/host_process.h"
 
 #include <gtest/gtest.h>
 

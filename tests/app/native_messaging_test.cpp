@@ -1,7 +1,7 @@
 // Drives the published Vidlark.exe over pipes, as a browser drives its
 // native-messaging host.
 
-#include "host_process.h"
+#include "support/host_process.h"
 
 #include <gtest/gtest.h>
 

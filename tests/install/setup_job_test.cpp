@@ -88,14 +88,21 @@ TEST_F(SetupJob, StandardErrorsLeaveAsSetupFailuresAfterCleanUp)
     EXPECT_TRUE(reports.empty());
 }
 
-TEST_F(SetupJob, InstallingIsRefusedUntilItIsBuiltIn)
+TEST_F(SetupJob, AFailingTransactionLeavesNoJobFolder)
 {
-    // The runtime is present, so the job reaches the transaction at once.
+    // The runtime is present, so the job reaches the transaction at once,
+    // which refuses the drive root.
     test::PrerequisiteRegistrations registrations;
     test::RegisterRuntime();
     Options options;
     options.silent = true;
-    EXPECT_THROW(Run(options), BootstrapException);
+    options.installDir = L"C:\\";
+    try {
+        Run(options);
+        ADD_FAILURE() << "a drive root was accepted";
+    } catch (const BootstrapException& failure) {
+        EXPECT_EQ(failure.Message(), L"A drive root cannot be used for installation.");
+    }
     EXPECT_FALSE(std::filesystem::exists(JobFolder()));
 }
 

@@ -2,9 +2,11 @@
 // verification of the signed stand-in installer, which "installs" the runtime
 // by writing its registration, and the setup program's own process.
 #include "bootstrap/errors.h"
+#include "bootstrap/text_conversion.h"
 #include "install/setup_job.h"
 #include "prereq/desktop_runtime.h"
 #include "prereq/runtime_detection.h"
+#include "support/planted_dlls.h"
 #include "support/prerequisite_rig.h"
 #include "support/process_driver.h"
 #include "support/temp_folder.h"
@@ -231,12 +233,16 @@ std::wstring ErrorLogText()
 
 TEST_F(RuntimeFlow, SilentSetupRunsTheStepBeforeItsOtherWork)
 {
+    // A drive root is refused by the transaction, which runs after the step:
+    // the refusal shows that the run went past it.
+    const wchar_t* install = L"--silent --dir C:\\";
+    const std::wstring refusal = L"A drive root cannot be used for installation.";
     test::ServeRuntimeInstaller(L"runtime-signed.exe");
     test::RegisterRuntime();
     const size_t downloads = Downloads();
     // Present: nothing downloaded, and the run goes on to the transaction.
-    EXPECT_EQ(test::RunProgram(VIDLARK_TEST_LOCAL_SETUP_EXE, L"--silent", 120000), 1u);
-    EXPECT_EQ(ErrorLogText(), L"Installing, repairing and uninstalling are not available in this build.");
+    EXPECT_EQ(test::RunProgram(VIDLARK_TEST_LOCAL_SETUP_EXE, install, 120000), 1u);
+    EXPECT_EQ(ErrorLogText(), refusal);
     EXPECT_EQ(Downloads(), downloads);
 
     // The test mode downloads and verifies, and starts nothing.
@@ -246,11 +252,21 @@ TEST_F(RuntimeFlow, SilentSetupRunsTheStepBeforeItsOtherWork)
 
     // Absent: installed and found again, then on to the transaction.
     test::PrerequisiteRegistrations absent;
-    EXPECT_EQ(test::RunProgram(VIDLARK_TEST_LOCAL_SETUP_EXE, L"--silent", 120000), 1u);
-    EXPECT_EQ(ErrorLogText(), L"Installing, repairing and uninstalling are not available in this build.");
+    EXPECT_EQ(test::RunProgram(VIDLARK_TEST_LOCAL_SETUP_EXE, install, 120000), 1u);
+    EXPECT_EQ(ErrorLogText(), refusal);
     EXPECT_EQ(Downloads(), downloads + 2);
     EXPECT_EQ(test::ReadFixtureCount(L"RuntimeStarts"), 1u);
     EXPECT_TRUE(IsDesktopRuntimeInstalled());
+}
+
+// The same step from a Downloads folder holding planted copies of the system
+// DLLs the download and the verification use: none of them is loaded.
+TEST_F(RuntimeFlow, PlantedDllsBesideTheSetupProgramAreNotLoaded)
+{
+    test::ServeRuntimeInstaller(L"runtime-signed.exe");
+    test::PlantedDllFolder downloads(VIDLARK_TEST_LOCAL_SETUP_EXE, L"VidlarkSetupLocalDownloads (1).exe");
+    EXPECT_EQ(test::RunProgram(downloads.Program(), L"--test-runtime-download", 120000), 0u) << WideToUtf8(ErrorLogText());
+    EXPECT_EQ(downloads.LoadedDlls(), std::vector<std::wstring>{});
 }
 
 TEST_F(RuntimeFlow, SilentSetupGivesTheFinalTextInItsLanguageWithTheEnglishMessage)

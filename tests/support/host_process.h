@@ -27,12 +27,14 @@ inline constexpr DWORD HostTimeoutMs = 30000;
 std::string LengthPrefix(std::uint32_t length);
 std::string Frame(std::string_view json);
 
-// The published Vidlark.exe started the way a browser starts its host: pipes
-// for standard input and output, and `arguments` after the program's name.
-// Whatever still runs when the object goes is terminated.
+// A native-messaging host started the way a browser starts it: pipes for
+// standard input and output, and `arguments` after the program's name. The
+// program is `executable`, or the published Vidlark.exe. Whatever still runs
+// when the object goes is terminated.
 class HostProcess {
 public:
     explicit HostProcess(const std::vector<std::wstring>& arguments);
+    HostProcess(const std::wstring& executable, const std::vector<std::wstring>& arguments);
     ~HostProcess();
     HostProcess(const HostProcess&) = delete;
     HostProcess& operator=(const HostProcess&) = delete;

@@ -1,6 +1,7 @@
 #include "host_process.h"
 
 #include "bootstrap/quote_argument.h"
+#include "bootstrap/text_conversion.h"
 #include "test_paths.h"
 
 #include <gtest/gtest.h>
@@ -42,14 +43,18 @@ void CreateChildPipe(UniqueKernelHandle& read, UniqueKernelHandle& write, bool c
 }  // namespace
 
 HostProcess::HostProcess(const std::vector<std::wstring>& arguments)
+    : HostProcess(VIDLARK_TEST_APP_EXE, arguments)
+{
+}
+
+HostProcess::HostProcess(const std::wstring& executable, const std::vector<std::wstring>& arguments)
 {
     UniqueKernelHandle childInput;
     UniqueKernelHandle childOutput;
     CreateChildPipe(childInput, input_, /* childReads */ true);
     CreateChildPipe(output_, childOutput, /* childReads */ false);
 
-    const std::wstring exe = VIDLARK_TEST_APP_EXE;
-    std::wstring commandLine = QuoteArgument(exe);
+    std::wstring commandLine = QuoteArgument(executable);
     for (const std::wstring& argument : arguments) {
         commandLine += L' ' + QuoteArgument(argument);
     }
@@ -60,10 +65,10 @@ HostProcess::HostProcess(const std::vector<std::wstring>& arguments)
     startup.hStdOutput = childOutput.Get();
     startup.hStdError = nullptr;
     PROCESS_INFORMATION created{};
-    if (!CreateProcessW(exe.c_str(), commandLine.data(), /* lpProcessAttributes */ nullptr,
+    if (!CreateProcessW(executable.c_str(), commandLine.data(), /* lpProcessAttributes */ nullptr,
                         /* lpThreadAttributes */ nullptr, /* bInheritHandles */ TRUE, /* dwCreationFlags */ 0,
                         /* lpEnvironment */ nullptr, /* lpCurrentDirectory */ nullptr, &startup, &created)) {
-        throw std::runtime_error("CreateProcessW failed for the published Vidlark.exe: " +
+        throw std::runtime_error("CreateProcessW failed for the host " + WideToUtf8(executable) + ": " +
                                  std::to_string(GetLastError()));
     }
     process_.Reset(created.hProcess);

@@ -1,0 +1,172 @@
+#include "migration/legacy_migration.h"
+
+#include "bootstrap/errors.h"
+#include "bootstrap/text_conversion.h"
+#include "support/roaming_data_guard.h"
+#include "support/temp_folder.h"
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+
+namespace vidlark {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Starts without either data folder and restores the user's own afterwards.
+class LegacyDataMigration : public ::testing::Test {
+protected:
+    test::RoamingDataGuard roaming;
+    const fs::path& legacy = roaming.legacy;
+    const fs::path& application = roaming.application;
+};
+
+// Every file (with its bytes) and folder below `folder`, relative.
+std::map<std::wstring, std::string> TreeOf(const fs::path& folder)
+{
+    std::map<std::wstring, std::string> tree;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        const std::wstring relative = entry.path().lexically_relative(folder).generic_wstring();
+        tree[relative] = entry.is_directory() ? "<folder>" : test::ReadFileBytes(entry.path());
+    }
+    return tree;
+}
+
+std::string MessageOf(const BootstrapException& exception)
+{
+    return WideToUtf8(exception.Message());
+}
+
+TEST_F(LegacyDataMigration, WithoutLegacyDataNothingIsCreated)
+{
+    MigrateLegacyData();
+    EXPECT_FALSE(fs::exists(legacy));
+    EXPECT_FALSE(fs::exists(application));
+}
+
+TEST_F(LegacyDataMigration, MovesTheWholeFolderWhenTheApplicationHasNone)
+{
+    test::WriteFileBytes(legacy / L"settings.json", "{}");
+    test::WriteFileBytes(legacy / L"Загрузки" / L"список.txt", "1");
+    fs::create_directories(legacy / L"empty");
+    const auto before = TreeOf(legacy);
+
+    MigrateLegacyData();
+    EXPECT_FALSE(fs::exists(legacy));
+    EXPECT_EQ(TreeOf(application), before);
+}
+
+TEST_F(LegacyDataMigration, MergesWithoutOverwritingAndLeavesTheLegacyFolderAsItWas)
+{
+    test::WriteFileBytes(legacy / L"settings.json", "legacy settings");
+    test::WriteFileBytes(legacy / L"history.db", "legacy history");
+    test::WriteFileBytes(legacy / L"cache" / L"a.bin", "a");
+    test::WriteFileBytes(legacy / L"Загрузки" / L"файл ё.txt", "кириллица");
+    fs::create_directories(legacy / L"empty");
+    fs::create_directories(legacy / L"cache" / L"emptier");
+    test::WriteFileBytes(application / L"settings.json", "application settings");
+    const auto legacyBefore = TreeOf(legacy);
+
+    MigrateLegacyData();
+    EXPECT_EQ(TreeOf(legacy), legacyBefore);
+    const std::map<std::wstring, std::string> merged = {
+        {L"settings.json", "application settings"},
+        {L"history.db", "legacy history"},
+        {L"cache", "<folder>"},
+        {L"cache/a.bin", "a"},
+        {L"Загрузки", "<folder>"},
+        {L"Загрузки/файл ё.txt", "кириллица"},
+    };
+    EXPECT_EQ(TreeOf(application), merged);
+
+    // A later run brings back what went missing and keeps what changed.
+    fs::remove(application / L"history.db");
+    test::WriteFileBytes(application / L"cache" / L"a.bin", "changed by the application");
+    MigrateLegacyData();
+    EXPECT_EQ(test::ReadFileBytes(application / L"history.db"), "legacy history");
+    EXPECT_EQ(test::ReadFileBytes(application / L"cache" / L"a.bin"), "changed by the application");
+}
+
+TEST_F(LegacyDataMigration, AFailedCopyStopsTheMergeWithTheFileSystemError)
+{
+    test::WriteFileBytes(legacy / L"cache" / L"a.bin", "a");
+    test::WriteFileBytes(application / L"cache", "a file where the legacy data has a folder");
+
+    EXPECT_THROW(MigrateLegacyData(), fs::filesystem_error);
+    EXPECT_EQ(test::ReadFileBytes(application / L"cache"), "a file where the legacy data has a folder");
+    EXPECT_EQ(test::ReadFileBytes(legacy / L"cache" / L"a.bin"), "a");
+}
+
+// Made on the host by make_link_fixture.sh; CTest runs it before these tests.
+const std::wstring LinkFixture = L"C:\\vidlark-migration-links";
+
+::testing::AssertionResult LinkFixtureIsReady()
+{
+    const DWORD attributes = GetFileAttributesW((LinkFixture + L"\\legacy\\linked").c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
+        return ::testing::AssertionFailure() << "C:\\vidlark-migration-links\\legacy\\linked is missing or not a "
+                                                "link; run the migration tests through ctest";
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// The real folder link, read as if the system had reported `Tag` for it.
+template <DWORD Tag>
+MigrationEntryKind WithTag(DWORD attributes, DWORD reportedTag)
+{
+    EXPECT_EQ(reportedTag, 0u) << "this Wine reports a tag now; the pretended one is no longer needed";
+    return ClassifyMigrationEntry(attributes, (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 ? Tag : reportedTag);
+}
+
+TEST(LegacyDataMerge, NeverWalksIntoAFolderLink)
+{
+    ASSERT_TRUE(LinkFixtureIsReady());
+    const std::wstring legacyFolder = LinkFixture + L"\\legacy";
+    // As the system reports the link, and as a junction would be reported.
+    for (const MigrationEntryClassifier classify : {&ClassifyMigrationEntry, &WithTag<IO_REPARSE_TAG_MOUNT_POINT>}) {
+        test::TempFolder application;
+        MigrateDataFolder(legacyFolder, application.Path().wstring(), classify);
+        const std::map<std::wstring, std::string> merged = {
+            {L"own.txt", "own\n"},
+            {L"nested", "<folder>"},
+            {L"nested/deep.txt", "deep\n"},
+        };
+        EXPECT_EQ(TreeOf(application.Path()), merged);
+    }
+    EXPECT_TRUE(fs::exists(legacyFolder + L"\\linked\\secret.txt")) << "the link and its target stay";
+}
+
+TEST(LegacyDataMerge, RefusesASymbolicLink)
+{
+    ASSERT_TRUE(LinkFixtureIsReady());
+    test::TempFolder application;
+    try {
+        MigrateDataFolder(LinkFixture + L"\\legacy", application.Path().wstring(), &WithTag<IO_REPARSE_TAG_SYMLINK>);
+        ADD_FAILURE() << "the symbolic link was not refused";
+    } catch (const BootstrapException& exception) {
+        EXPECT_EQ(MessageOf(exception), "Cannot migrate linked application data.");
+    }
+    EXPECT_FALSE(fs::exists(application.Path() / L"linked"));
+    EXPECT_FALSE(fs::exists(application.Path() / L"secret.txt"));
+}
+
+TEST(LegacyDataMerge, RefusesAnApplicationDataFolderReachedThroughALink)
+{
+    ASSERT_TRUE(LinkFixtureIsReady());
+    test::TempFolder legacyFolder;
+    test::WriteFileBytes(legacyFolder.Path() / L"settings.json", "legacy settings");
+    try {
+        MigrateDataFolder(legacyFolder.Path().wstring(), LinkFixture + L"\\legacy\\linked");
+        ADD_FAILURE() << "the merge wrote through a link";
+    } catch (const BootstrapException& exception) {
+        EXPECT_EQ(MessageOf(exception), "Installation paths cannot contain links or junctions.");
+    }
+    EXPECT_FALSE(fs::exists(LinkFixture + L"\\outside\\settings.json"));
+}
+
+}  // namespace
+}  // namespace vidlark
