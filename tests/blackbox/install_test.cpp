@@ -2,7 +2,6 @@
 
 #include "bootstrap/text_conversion.h"
 
-#include <tlhelp32.h>
 
 namespace vidlark::test {
 namespace {
@@ -40,30 +39,6 @@ std::string FilesManifestBytes()
 std::wstring Quoted(const std::wstring& path)
 {
     return path.find(L' ') == std::wstring::npos ? path : L"\"" + path + L"\"";
-}
-
-// The running Vidlark.exe started from `folder`, if any.
-ChildProcess FindApplication(const std::wstring& folder)
-{
-    UniqueFileHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
-    PROCESSENTRY32W entry{};
-    entry.dwSize = sizeof(entry);
-    for (BOOL more = Process32FirstW(snapshot.Get(), &entry); more; more = Process32NextW(snapshot.Get(), &entry)) {
-        if (_wcsicmp(entry.szExeFile, L"Vidlark.exe") != 0) {
-            continue;
-        }
-        ChildProcess application;
-        application.process.Reset(
-            OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION | PROCESS_TERMINATE, FALSE, entry.th32ProcessID));
-        wchar_t image[32768] = {};
-        DWORD size = 32768;
-        if (application.process && QueryFullProcessImageNameW(application.process.Get(), 0, image, &size) &&
-            _wcsicmp(image, (folder + L"\\Vidlark.exe").c_str()) == 0) {
-            application.id = entry.th32ProcessID;
-            return application;
-        }
-    }
-    return {};
 }
 
 TEST_F(SilentInstall, StartsTheApplicationOnlyWhenAsked)

@@ -91,6 +91,9 @@ DWORD RunSetup(const std::wstring& arguments, const std::wstring& program = VIDL
 
 std::wstring DirArgument(const std::filesystem::path& folder);
 
+// The running Vidlark.exe started from `folder`, if any.
+ChildProcess FindApplication(const std::wstring& folder);
+
 // Black-box tests of installations: both runtimes registered, and every key,
 // shortcut and temporary folder an installation can leave removed before and
 // after each test.

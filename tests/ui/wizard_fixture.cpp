@@ -1,10 +1,7 @@
 #include "ui/wizard_fixture.h"
 
-#include "bootstrap/unique_handle.h"
 #include "payload/folder_removal.h"
 #include "support/prerequisite_rig.h"
-
-#include <tlhelp32.h>
 
 namespace vidlark::test {
 
@@ -168,32 +165,6 @@ std::wstring WizardTest::DefaultInstallFolder()
         folders_.push_back(folder);
     }
     return folder;
-}
-
-ChildProcess FindApplication(const std::wstring& folder)
-{
-    UniqueFileHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
-    PROCESSENTRY32W entry{};
-    entry.dwSize = sizeof(entry);
-    for (BOOL more = Process32FirstW(snapshot.Get(), &entry); more; more = Process32NextW(snapshot.Get(), &entry)) {
-        if (_wcsicmp(entry.szExeFile, L"Vidlark.exe") != 0) {
-            continue;
-        }
-        // A plain handle until the image matches: the owner record would end
-        // a copy started from another folder.
-        UniqueKernelHandle process(OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION | PROCESS_TERMINATE,
-                                               FALSE, entry.th32ProcessID));
-        wchar_t image[32768] = {};
-        DWORD size = 32768;
-        if (process && QueryFullProcessImageNameW(process.Get(), 0, image, &size) &&
-            _wcsicmp(image, (folder + L"\\Vidlark.exe").c_str()) == 0) {
-            ChildProcess application;
-            application.process = std::move(process);
-            application.id = entry.th32ProcessID;
-            return application;
-        }
-    }
-    return {};
 }
 
 void SaveScreenshot(const Picture& picture, const std::wstring& name)

@@ -92,8 +92,6 @@ void ExpectControls(HWND window, const std::vector<ExpectedControl>& controls);
 // The outer window rectangle.
 RECT WindowBounds(HWND window);
 
-// The running Vidlark.exe started from `folder`, if any.
-ChildProcess FindApplication(const std::wstring& folder);
 
 // Saves the picture as <build>/screenshots/<name>.png.
 void SaveScreenshot(const Picture& picture, const std::wstring& name);
