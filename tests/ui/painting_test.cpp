@@ -59,6 +59,17 @@ void ExpectLanguagePageColours(const Picture& picture, HWND window, int selected
         EXPECT_EQ(Describe(DominantColour(picture, item)), Describe(index == selected ? SelectedItem : ListBackground))
             << "list item " << index;
         EXPECT_GT(CountColour(picture, item, Text), 0) << "no text in list item " << index;
+        // The text starts 12 pixels into the item.
+        LONG firstText = listArea.right;
+        for (LONG y = item.top; y < item.bottom; ++y) {
+            for (LONG x = listArea.left; x < firstText; ++x) {
+                if (picture.At(x, y).green > 128) {
+                    firstText = x;
+                }
+            }
+        }
+        EXPECT_GE(firstText - listArea.left, 12) << "list item " << index;
+        EXPECT_LE(firstText - listArea.left, 16) << "list item " << index;
     }
     EXPECT_EQ(Describe(ButtonFill(picture, window, PrimaryButtonId)), Describe(Accent));
     EXPECT_GT(CountColour(picture, AreaOf(window, Control(window, StatusLabelId)), Text), 0) << "no label text";
