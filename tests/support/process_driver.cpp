@@ -2,6 +2,8 @@
 
 #include "bootstrap/quote_argument.h"
 
+#include <gtest/gtest.h>
+
 #include <vector>
 
 namespace vidlark::test {
@@ -60,6 +62,7 @@ ChildProcess StartProgram(const std::wstring& program, const std::wstring& argum
     PROCESS_INFORMATION information{};
     if (!CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
                         &information)) {
+        ADD_FAILURE() << "could not start the program: error " << GetLastError();
         return {};
     }
     CloseHandle(information.hThread);
