@@ -234,6 +234,42 @@ TEST_F(WizardRun, UninstallEndsWithDoneAndFinishOnTheOptionsPageSize)
     }
 }
 
+// As Add/Remove Programs runs it: the installed setup program hands over to a
+// temporary copy and ends, the copy shows the wizard, and after the uninstall
+// the installed setup program is gone with everything else.
+TEST_F(WizardRun, TheRegisteredUninstallCommandRunsFromATemporaryCopy)
+{
+    const std::wstring folder = InstallFolder(L"Vid lark");
+    ASSERT_TRUE(Install(folder));
+    ChildProcess first = StartCommandLine(RegistryValues(EntryKey)[L"UninstallString"]);
+    ASSERT_NE(first.id, 0u);
+    ChildProcess copy;
+    for (int attempt = 0; attempt < 200 && !copy.process; ++attempt) {
+        copy = FindUninstallerCopy(first.id);
+        if (!copy.process) {
+            Sleep(50);
+        }
+    }
+    ASSERT_TRUE(copy.process) << "no copy was started";
+    EXPECT_EQ(WaitForExit(first, 30000), 0u);
+
+    const HWND window = WaitForSetupWindow(copy.id);
+    ASSERT_NE(window, nullptr);
+    ChooseLanguage(window, English);
+    EXPECT_EQ(TextOf(Control(window, PrimaryButtonId)), English.uninstall);
+    Click(Control(window, PrimaryButtonId));
+    ASSERT_TRUE(WaitForRun(window));
+    EXPECT_EQ(TextOf(Control(window, StatusLabelId)), English.done);
+    Click(Control(window, SecondaryButtonId));
+    EXPECT_EQ(WaitForExit(copy, 30000), 0u);
+
+    EXPECT_EQ(FilesBelow(folder), std::vector<std::wstring>{});
+    EXPECT_TRUE(RegistryValues(EntryKey).empty());
+    std::error_code ignored;
+    std::filesystem::remove_all(std::filesystem::temp_directory_path() / (L"VidlarkSetup-" + std::to_wstring(first.id)),
+                                ignored);
+}
+
 TEST_F(WizardRun, RepairRunsOverTheInstalledFolderAndReachesTheFinishPage)
 {
     const std::wstring folder = InstallFolder();
