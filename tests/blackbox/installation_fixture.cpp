@@ -228,23 +228,6 @@ std::filesystem::path PublishFolder()
     return std::filesystem::path(VIDLARK_TEST_APP_EXE).parent_path();
 }
 
-ChildProcess StartCommandLine(const std::wstring& commandLine)
-{
-    std::wstring buffer = commandLine;
-    STARTUPINFOW startup{};
-    startup.cb = sizeof(startup);
-    PROCESS_INFORMATION information{};
-    if (!CreateProcessW(nullptr, buffer.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                        &information)) {
-        return {};
-    }
-    CloseHandle(information.hThread);
-    ChildProcess child;
-    child.process.Reset(information.hProcess);
-    child.id = information.dwProcessId;
-    return child;
-}
-
 ChildProcess FindUninstallerCopy(DWORD parentId, std::wstring* imagePath)
 {
     UniqueFileHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));

@@ -74,9 +74,6 @@ std::string Utf8(const std::wstring& text);
 // Files below a folder, relative and "/" separated.
 std::vector<std::wstring> FilesBelow(const std::filesystem::path& folder);
 
-// A program started from a command line alone, as Windows runs a registered
-// command (no application name; the program is the first token).
-ChildProcess StartCommandLine(const std::wstring& commandLine);
 
 // The running copy that an uninstall relaunched from `parentId`, if it still
 // runs; its image path is stored in `imagePath`.

@@ -54,22 +54,47 @@ ChildProcess::~ChildProcess()
     }
 }
 
+namespace {
+
+// Now and then Wine fails to start a program with an internal error (1359)
+// that a second try does not meet; anything else is the test's failure.
+ChildProcess StartProcess(const wchar_t* program, const std::wstring& commandLine)
+{
+    constexpr int Attempts = 3;
+    DWORD error = 0;
+    for (int attempt = 0; attempt < Attempts; ++attempt) {
+        std::wstring buffer = commandLine;
+        STARTUPINFOW startup{};
+        startup.cb = sizeof(startup);
+        PROCESS_INFORMATION information{};
+        if (CreateProcessW(program, buffer.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                           &information)) {
+            CloseHandle(information.hThread);
+            ChildProcess child;
+            child.process.Reset(information.hProcess);
+            child.id = information.dwProcessId;
+            return child;
+        }
+        error = GetLastError();
+        if (error != ERROR_INTERNAL_ERROR) {
+            break;
+        }
+        Sleep(200);
+    }
+    ADD_FAILURE() << "could not start the program: error " << error;
+    return {};
+}
+
+}  // namespace
+
 ChildProcess StartProgram(const std::wstring& program, const std::wstring& arguments)
 {
-    std::wstring commandLine = QuoteArgument(program) + (arguments.empty() ? L"" : L" " + arguments);
-    STARTUPINFOW startup{};
-    startup.cb = sizeof(startup);
-    PROCESS_INFORMATION information{};
-    if (!CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                        &information)) {
-        ADD_FAILURE() << "could not start the program: error " << GetLastError();
-        return {};
-    }
-    CloseHandle(information.hThread);
-    ChildProcess child;
-    child.process.Reset(information.hProcess);
-    child.id = information.dwProcessId;
-    return child;
+    return StartProcess(program.c_str(), QuoteArgument(program) + (arguments.empty() ? L"" : L" " + arguments));
+}
+
+ChildProcess StartCommandLine(const std::wstring& commandLine)
+{
+    return StartProcess(/* program */ nullptr, commandLine);
 }
 
 std::optional<DWORD> WaitForExit(const ChildProcess& child, DWORD timeoutMs)

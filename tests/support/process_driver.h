@@ -23,6 +23,10 @@ struct ChildProcess {
 // Starts `program` with `arguments` (already quoted as a command line).
 ChildProcess StartProgram(const std::wstring& program, const std::wstring& arguments);
 
+// A program started from a command line alone, as Windows runs a registered
+// command (no application name; the program is the first token).
+ChildProcess StartCommandLine(const std::wstring& commandLine);
+
 // The exit code, or nothing if the program is still running after `timeoutMs`.
 std::optional<DWORD> WaitForExit(const ChildProcess& child, DWORD timeoutMs);
 
