@@ -103,9 +103,7 @@ void RunInstallFlow(const Options& options, const std::wstring& installFolder, c
     const std::vector<std::string> payloadFiles = ExtractPayload(stagingFolder);
     CheckPayloadProduct(stagingFolder);
     EnsureWebView(tempFolder, progress);
-    // A running copy is found by its executable's parent folder, which never
-    // ends in a separator; --dir may.
-    StopRunningApplications(std::wstring(WithoutTrailingSeparators(installFolder)));
+    StopRunningApplications(installFolder);
     MigrateLegacyData();
     if (progress) {
         progress(91, options.language == L"ru" ? L"Устанавливаю Vidlark..." : L"Installing Vidlark...");

@@ -43,7 +43,7 @@ void CleanUpLegacyProduct(const std::wstring& installFolder)
     const ProductIdentity& legacy = LegacyProduct();
     const std::wstring legacyFolder = LegacyProductFolder();
     if (IsLegacyProductPresent(legacyFolder, installFolder)) {
-        StopRunningApplications(std::wstring(WithoutTrailingSeparators(legacyFolder)));
+        StopRunningApplications(legacyFolder);
         RemoveOwnedFiles(legacyFolder, legacy.manifestPrefix, WideToUtf8(legacy.displayName));
     }
     RegDeleteTreeW(HKEY_CURRENT_USER, (UninstallKeyPath + legacy.registryName).c_str());

@@ -15,7 +15,6 @@
 #include <windows.h>
 
 #include <filesystem>
-#include <fstream>
 
 namespace vidlark {
 
@@ -33,11 +32,13 @@ void RemoveMarkerLeftAlone(const std::wstring& installFolder)
     if (!PathExists(marker) || PathExists(FilesManifestPath(installFolder, product.manifestPrefix))) {
         return;
     }
-    std::ifstream file(std::filesystem::path(marker), std::ios::binary);
-    const nlohmann::json manifest = nlohmann::json::parse(file, /* cb */ nullptr, /* allow_exceptions */ false);
-    const bool ours = manifest.is_object() && manifest.contains("product") && manifest["product"].is_string() &&
-                      manifest["product"].get<std::string>() == WideToUtf8(product.displayName);
-    file.close();
+    // A marker that cannot be opened or read as this product's is not touched.
+    bool ours = false;
+    try {
+        ours = ManifestProduct(ReadJsonFile(marker)) == WideToUtf8(product.displayName);
+    } catch (const BootstrapException&) {
+    } catch (const nlohmann::json::exception&) {
+    }
     if (ours) {
         std::filesystem::remove(marker);
     }
@@ -56,7 +57,7 @@ void RunUninstallFlow(const std::wstring& installFolder)
                         installFolder)) {
         throw BootstrapException(L"Vidlark installation marker not found.");
     }
-    StopRunningApplications(std::wstring(WithoutTrailingSeparators(installFolder)));
+    StopRunningApplications(installFolder);
     // A file that cannot be removed stops here, before any registration goes,
     // so that running the uninstall again finds everything it needs.
     RemoveOwnedFiles(installFolder, product.manifestPrefix, WideToUtf8(product.displayName));

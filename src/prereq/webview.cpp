@@ -1,6 +1,7 @@
 #include "prereq/webview.h"
 
 #include "bootstrap/errors.h"
+#include "bootstrap/path_text.h"
 #include "install/registry_access.h"
 #include "prereq/download.h"
 #include "prereq/download_settings.h"
@@ -9,8 +10,6 @@
 #include "prereq/version_resource.h"
 
 #include <windows.h>
-
-#include <filesystem>
 
 namespace vidlark {
 
@@ -40,8 +39,7 @@ void EnsureWebView(const std::wstring& downloadFolder, const ProgressCallback& p
     if (IsWebViewInstalled()) {
         return;
     }
-    const std::wstring bootstrapperPath =
-        (std::filesystem::path(downloadFolder) / L"MicrosoftEdgeWebview2Setup.exe").wstring();
+    const std::wstring bootstrapperPath = JoinPath(downloadFolder, L"MicrosoftEdgeWebview2Setup.exe");
     const auto report = [&](int percent) {
         if (progress) {
             progress(percent, DownloadingText);

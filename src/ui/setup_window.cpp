@@ -3,6 +3,7 @@
 #include "bootstrap/errors.h"
 #include "ui/ui_state.h"
 #include "ui/window_proc.h"
+#include "ui/window_theme.h"
 
 #include <commctrl.h>
 
@@ -14,12 +15,6 @@ namespace {
 
 constexpr int InitialWidth = 420;
 constexpr int InitialHeight = 238;
-
-HICON LoadSetupIcon(HINSTANCE instance, int widthMetric, int heightMetric)
-{
-    return static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(1), IMAGE_ICON, GetSystemMetrics(widthMetric),
-                                         GetSystemMetrics(heightMetric), LR_SHARED));
-}
 
 void RegisterWindowClass(HINSTANCE instance)
 {

@@ -1,5 +1,6 @@
 #include "ui/window_theme.h"
 
+#include "bootstrap/unique_handle.h"
 #include "ui/paint_rules.h"
 
 #include <commctrl.h>
@@ -38,22 +39,12 @@ private:
 };
 
 // A brush or pen made for one drawing call.
-class OwnedGdiObject {
-public:
-    explicit OwnedGdiObject(HGDIOBJ object) : object_(object) {}
-    OwnedGdiObject(const OwnedGdiObject&) = delete;
-    OwnedGdiObject& operator=(const OwnedGdiObject&) = delete;
-    ~OwnedGdiObject()
-    {
-        if (object_) {
-            DeleteObject(object_);
-        }
-    }
-    HGDIOBJ Get() const { return object_; }
-
-private:
-    HGDIOBJ object_;
+struct GdiObjectTraits {
+    using Type = HGDIOBJ;
+    static Type Invalid() { return nullptr; }
+    static void Close(Type value) { DeleteObject(value); }
 };
+using OwnedGdiObject = UniqueHandle<GdiObjectTraits>;
 
 HFONT ControlFont(HWND control)
 {
@@ -123,15 +114,18 @@ void ApplyControlThemes(const UiState& state)
     }
 }
 
+HICON LoadSetupIcon(HINSTANCE instance, int widthMetric, int heightMetric)
+{
+    return static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(1), IMAGE_ICON, GetSystemMetrics(widthMetric),
+                                         GetSystemMetrics(heightMetric), LR_SHARED));
+}
+
 void SetWindowIcons(HWND window)
 {
     const HINSTANCE instance = GetModuleHandleW(nullptr);
-    const auto load = [instance](int sizeMetricX, int sizeMetricY) {
-        return LoadImageW(instance, MAKEINTRESOURCEW(1), IMAGE_ICON, GetSystemMetrics(sizeMetricX),
-                          GetSystemMetrics(sizeMetricY), LR_SHARED);
-    };
-    SendMessageW(window, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(load(SM_CXICON, SM_CYICON)));
-    SendMessageW(window, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(load(SM_CXSMICON, SM_CYSMICON)));
+    SendMessageW(window, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(LoadSetupIcon(instance, SM_CXICON, SM_CYICON)));
+    SendMessageW(window, WM_SETICON, ICON_SMALL,
+                 reinterpret_cast<LPARAM>(LoadSetupIcon(instance, SM_CXSMICON, SM_CYSMICON)));
 }
 
 LRESULT EraseBackground(const UiState& state, HDC context)

@@ -31,6 +31,9 @@ void SetProgressBarColors(HWND progressBar);
 // that its own colours apply. Everything else keeps the system theme.
 void ApplyControlThemes(const UiState& state);
 
+// Icon resource 1 of `instance` at the size the two system metrics give.
+HICON LoadSetupIcon(HINSTANCE instance, int widthMetric, int heightMetric);
+
 // The executable's icon as the window's large and small icon.
 void SetWindowIcons(HWND window);
 
