@@ -2,6 +2,7 @@
 
 #include "bootstrap/errors.h"
 #include "ui/ui_state.h"
+#include "ui/window_input.h"
 #include "ui/window_proc.h"
 #include "ui/window_theme.h"
 
@@ -91,6 +92,9 @@ int RunSetupWindow(HINSTANCE instance, Options options)
 
     MSG message;
     while (GetMessageW(&message, /* hWnd */ nullptr, 0, 0) > 0) {
+        if (PreTranslateInput(state, message)) {
+            continue;
+        }
         TranslateMessage(&message);
         DispatchMessageW(&message);
     }

@@ -48,6 +48,11 @@ struct UiState {
     // the system's dispatch code, so the handler ends the window and
     // RunSetupWindow throws it again once the message loop has ended.
     std::exception_ptr failure;
+    // Focus rectangles are drawn only once the user has used a key.
+    bool focusCuesHidden = true;
+    // GetTickCount at the last page change: presses until a double-click
+    // time later still belong to the click that changed the page.
+    DWORD pageChangedAt = 0;
 };
 
 }  // namespace vidlark

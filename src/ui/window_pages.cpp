@@ -2,6 +2,7 @@
 
 #include "bootstrap/path_text.h"
 #include "install/install_location.h"
+#include "ui/window_input.h"
 #include "ui/window_texts.h"
 #include "ui/window_theme.h"
 
@@ -70,7 +71,8 @@ void CreateLanguagePage(UiState& state)
     // Always opens in English; ApplyLanguage relabels it for the selection.
     const WindowTexts& texts = TextsFor(L"en");
     state.statusLabel =
-        CreateChild(state, L"STATIC", texts.installerLanguage, WS_CHILD | WS_VISIBLE, {24, 22, 356, 26}, StatusLabelId);
+        CreateChild(state, L"STATIC", texts.installerLanguage, WS_CHILD | WS_VISIBLE | SS_NOPREFIX, {24, 22, 356, 26},
+                    StatusLabelId);
 
     state.languageList = CreateChild(
         state, L"LISTBOX", L"",
@@ -87,15 +89,16 @@ void CreateLanguagePage(UiState& state)
     SendMessageW(state.progressBar, PBM_SETRANGE, 0, MAKELPARAM(0, 100));
     SetProgressBarColors(state.progressBar);
 
-    state.primaryButton = CreateChild(state, L"BUTTON", texts.continueButton, WS_CHILD | WS_VISIBLE | BS_OWNERDRAW,
-                                      {210, 136, 170, 40}, PrimaryButtonId);
-    state.secondaryButton =
-        CreateChild(state, L"BUTTON", texts.closeButton, WS_CHILD | BS_OWNERDRAW, {270, 136, 110, 40}, SecondaryButtonId);
+    state.primaryButton = CreateChild(state, L"BUTTON", texts.continueButton,
+                                      WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_OWNERDRAW, {210, 136, 170, 40},
+                                      PrimaryButtonId);
+    state.secondaryButton = CreateChild(state, L"BUTTON", texts.closeButton, WS_CHILD | WS_TABSTOP | BS_OWNERDRAW,
+                                        {270, 136, 110, 40}, SecondaryButtonId);
 
     ApplyControlThemes(state);
     SetWindowIcons(state.window);
     ApplyLanguage(state);
-    SetFocus(state.languageList);
+    SettlePage(state);
 }
 
 void ApplyLanguage(UiState& state)
@@ -155,6 +158,7 @@ void ShowOptionsPage(UiState& state)
         }
     }
     ShowWindow(state.secondaryButton, SW_SHOW);
+    SettlePage(state);
 }
 
 void EnterProgressPage(UiState& state)
@@ -171,6 +175,8 @@ void EnterProgressPage(UiState& state)
     SendMessageW(state.progressBar, PBM_SETPOS, 2, 0);
     ShowWindow(state.progressBar, SW_SHOW);
     SetWindowTextW(state.statusLabel, TextsFor(state.options.language).preparing);
+    // The focused control is gone; keys go to the window (Escape is ignored there while busy).
+    SettlePage(state);
 }
 
 void ShowFailedRun(UiState& state, const std::wstring& message)
@@ -184,6 +190,7 @@ void ShowFailedRun(UiState& state, const std::wstring& message)
     ShowAndEnable(state.primaryButton, true);
     ShowWindow(state.window, SW_SHOW);
     SetForegroundWindow(state.window);
+    SettlePage(state);
 }
 
 void ShowSucceededRun(UiState& state)
@@ -199,6 +206,7 @@ void ShowSucceededRun(UiState& state)
     }
     SetWindowTextW(state.statusLabel, texts.done);
     ShowWindow(state.primaryButton, SW_HIDE);
+    SettlePage(state);
 }
 
 void ShowFinishPage(UiState& state)

@@ -7,6 +7,7 @@
 #include "ui/setup_worker.h"
 #include "ui/ui_state.h"
 #include "ui/window_pages.h"
+#include "ui/window_input.h"
 #include "ui/window_theme.h"
 #include "ui/worker_messages.h"
 
@@ -180,6 +181,7 @@ LRESULT HandleMessage(UiState& state, HWND window, UINT message, WPARAM wParam, 
     case WM_CREATE:
         SetUpTheme(state);
         CreateLanguagePage(state);
+        HideFocusCues(state);
         return 0;
     case WM_COMMAND:
         if (HandleCommand(state, LOWORD(wParam), HIWORD(wParam))) {
@@ -210,15 +212,25 @@ LRESULT HandleMessage(UiState& state, HWND window, UINT message, WPARAM wParam, 
     case WM_CTLCOLORLISTBOX:
         return ColorListBox(state, reinterpret_cast<HDC>(wParam));
     case WM_DRAWITEM:
-        if (DrawItem(*reinterpret_cast<const DRAWITEMSTRUCT*>(lParam))) {
+        if (DrawItem(WithFocusCues(state, *reinterpret_cast<const DRAWITEMSTRUCT*>(lParam)))) {
             return TRUE;
         }
         break;
+    case WM_CHANGEUISTATE:
+    case WM_UPDATEUISTATE:
+        // Handled here as well as by the default processing: some systems'
+        // default processing keeps no UI state at all.
+        UpdateFocusCues(state, wParam);
+        break;
     case ProgressMessage:
-        ShowProgress(state, *TakePosted<ProgressUpdate>(lParam));
+        if (const auto update = TakePosted<ProgressUpdate>(message, lParam)) {
+            ShowProgress(state, *update);
+        }
         return 0;
     case DoneMessage:
-        ShowResult(state, *TakePosted<WorkerResult>(lParam));
+        if (const auto result = TakePosted<WorkerResult>(message, lParam)) {
+            ShowResult(state, *result);
+        }
         return 0;
     default:
         break;
@@ -236,11 +248,12 @@ LRESULT HandleWithoutState(HWND window, UINT message, WPARAM wParam, LPARAM lPar
     case WM_DESTROY:
         PostQuitMessage(0);
         return 0;
+    // Only a record of this process's worker is freed; a stray one is left alone.
     case ProgressMessage:
-        TakePosted<ProgressUpdate>(lParam);
+        TakePosted<ProgressUpdate>(message, lParam);
         return 0;
     case DoneMessage:
-        TakePosted<WorkerResult>(lParam);
+        TakePosted<WorkerResult>(message, lParam);
         return 0;
     default:
         return DefWindowProcW(window, message, wParam, lParam);

@@ -51,6 +51,23 @@ HFONT ControlFont(HWND control)
     return reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0));
 }
 
+// The focused control, while focus cues are shown (the window leaves
+// ODS_NOFOCUSRECT out once a key has been used).
+bool ShowsFocusRing(UINT itemState)
+{
+    return (itemState & ODS_FOCUS) != 0 && (itemState & ODS_NOFOCUSRECT) == 0;
+}
+
+// A light rounded ring just inside `bounds`: the system's dotted focus
+// rectangle would hardly show on the dark fills.
+void DrawFocusRing(HDC context, const RECT& bounds, int corner)
+{
+    OwnedGdiObject pen(CreatePen(PS_INSIDEFRAME, FocusRingWidth, FocusRingColor));
+    SelectedObject selectedPen(context, pen.Get());
+    SelectedObject selectedBrush(context, GetStockObject(NULL_BRUSH));
+    RoundRect(context, bounds.left, bounds.top, bounds.right, bounds.bottom, corner, corner);
+}
+
 }  // namespace
 
 void RequestDarkTitleBar(const WindowAttributeSetter& setAttribute)
@@ -188,7 +205,13 @@ void DrawListItem(const DRAWITEMSTRUCT& item)
     SetBkMode(item.hDC, TRANSPARENT);
     SetTextColor(item.hDC, TextColor);
     SelectedObject font(item.hDC, ControlFont(item.hwndItem));
-    DrawTextW(item.hDC, text, -1, &textBounds, DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS);
+    DrawTextW(item.hDC, text, -1, &textBounds, DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS | DT_NOPREFIX);
+
+    if (ShowsFocusRing(item.itemState)) {
+        RECT ring = item.rcItem;
+        InflateRect(&ring, -FocusRingInset, -FocusRingInset);
+        DrawFocusRing(item.hDC, ring, 6);
+    }
 }
 
 void DrawButton(const DRAWITEMSTRUCT& item, bool primary)
@@ -211,13 +234,18 @@ void DrawButton(const DRAWITEMSTRUCT& item, bool primary)
         SelectedObject selectedBrush(item.hDC, fill.Get());
         RoundRect(item.hDC, bounds.left, bounds.top, bounds.right, bounds.bottom, 8, 8);
     }
+    if (ShowsFocusRing(item.itemState)) {
+        RECT ring = bounds;
+        InflateRect(&ring, -FocusRingInset, -FocusRingInset);
+        DrawFocusRing(item.hDC, ring, 6);
+    }
 
     std::wstring label = ButtonLabel(item.hwndItem);
     SetBkMode(item.hDC, TRANSPARENT);
     SetTextColor(item.hDC, colors.text);
     SelectedObject font(item.hDC, ControlFont(item.hwndItem));
     DrawTextW(item.hDC, label.data(), static_cast<int>(label.size()), &bounds,
-              DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS);
+              DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS | DT_NOPREFIX);
 }
 
 std::wstring ButtonLabel(HWND button)

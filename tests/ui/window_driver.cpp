@@ -269,6 +269,75 @@ bool WaitForRunEnd(HWND window, DWORD timeoutMs)
         timeoutMs);
 }
 
+bool BringToFront(HWND window)
+{
+    return WaitUntil(
+        [&] {
+            if (GetForegroundWindow() != window) {
+                SetForegroundWindow(window);
+            }
+            return GetForegroundWindow() == window;
+        },
+        5000);
+}
+
+void PressKey(WORD key, bool shift)
+{
+    std::vector<INPUT> inputs;
+    const auto add = [&](WORD code, bool up) {
+        INPUT input{};
+        input.type = INPUT_KEYBOARD;
+        input.ki.wVk = code;
+        input.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
+        inputs.push_back(input);
+    };
+    if (shift) {
+        add(VK_SHIFT, false);
+    }
+    add(key, false);
+    add(key, true);
+    if (shift) {
+        add(VK_SHIFT, true);
+    }
+    SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
+    // Queued input cannot be waited for from outside; the window handles a
+    // key well within this.
+    Sleep(300);
+}
+
+HWND FocusedControl(HWND window)
+{
+    GUITHREADINFO info{};
+    info.cbSize = sizeof(info);
+    if (!GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &info)) {
+        return nullptr;
+    }
+    return info.hwndFocus;
+}
+
+void PointerClicks(HWND control, int count, DWORD gapMs)
+{
+    RECT bounds{};
+    GetWindowRect(control, &bounds);
+    SetCursorPos((bounds.left + bounds.right) / 2, (bounds.top + bounds.bottom) / 2);
+    Sleep(100);
+    const auto click = [] {
+        INPUT inputs[2] = {};
+        inputs[0].type = INPUT_MOUSE;
+        inputs[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+        inputs[1].type = INPUT_MOUSE;
+        inputs[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+        SendInput(2, inputs, sizeof(INPUT));
+    };
+    for (int index = 0; index < count; ++index) {
+        if (index > 0) {
+            Sleep(gapMs);
+        }
+        click();
+    }
+    Sleep(300);
+}
+
 std::string Narrow(const std::wstring& text)
 {
     return WideToUtf8(text);

@@ -90,6 +90,24 @@ void RequestClose(HWND window);
 // failed run: "Retry"), or the finish page is reached.
 bool WaitForRunEnd(HWND window, DWORD timeoutMs = 120000);
 
+// Real input, as the keyboard and the mouse give it: queued by the system for
+// the window that has the focus or lies under the pointer, and seen by the
+// program's message loop (unlike the messages sent above).
+
+// Makes the window the foreground window, so that keys reach it.
+bool BringToFront(HWND window);
+
+// Presses and releases a key (with Shift held when asked), then lets the
+// window handle it.
+void PressKey(WORD key, bool shift = false);
+
+// The control of the window's thread that has the keyboard focus.
+HWND FocusedControl(HWND window);
+
+// Clicks of the left mouse button on the middle of the control, `gapMs`
+// apart (two quick ones are a user's double click).
+void PointerClicks(HWND control, int count, DWORD gapMs);
+
 // UTF-8 for test output.
 std::string Narrow(const std::wstring& text);
 

@@ -104,6 +104,9 @@ TEST_F(WorkerStartTest, AWorkerThatCannotStartEndsAsAFailedRunWithRetry)
         EXPECT_TRUE(IsShown(button));
         EXPECT_TRUE(IsWindowEnabled(button));
     }
+    // The run took the focus away from the button it disabled; Space and
+    // Enter must reach "Retry" again.
+    EXPECT_EQ(GetFocus(), state.primaryButton);
 }
 
 }  // namespace

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "ui/ui_state.h"
+
+#include <windows.h>
+
+namespace vidlark {
+
+// Sees every queued message before it is dispatched. Tab and Shift+Tab move
+// the focus, Enter presses the page's action, Escape closes as the close box
+// does, and the first key shows the focus cues. Mouse presses that belong to
+// the click that changed the page are dropped. True when the message was
+// consumed.
+bool PreTranslateInput(UiState& state, const MSG& message);
+
+// After every page change: remembers when it happened and puts the focus on
+// the control the user acts on next (the list, the page's action, or the
+// window itself while a run is busy).
+void SettlePage(UiState& state);
+
+// Focus cues start hidden: a mouse user sees no focus rectangles until a
+// key is used.
+void HideFocusCues(const UiState& state);
+
+// Follows a WM_CHANGEUISTATE or WM_UPDATEUISTATE and repaints the
+// owner-drawn controls when the cues come or go.
+void UpdateFocusCues(UiState& state, WPARAM change);
+
+// The owner-draw request as the window's focus cues want it drawn.
+DRAWITEMSTRUCT WithFocusCues(const UiState& state, DRAWITEMSTRUCT item);
+
+}  // namespace vidlark

@@ -1,0 +1,352 @@
+#include "ui/wizard_fixture.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+namespace vidlark::test {
+namespace {
+
+using WizardKeyboard = WizardTest;
+using WizardInput = WizardTest;
+
+constexpr Rgb Text{246, 247, 249};
+
+RECT AreaOf(HWND window, HWND control)
+{
+    RECT area{};
+    GetClientRect(control, &area);
+    MapWindowPoints(control, window, reinterpret_cast<POINT*>(&area), 2);
+    return area;
+}
+
+// Light pixels in a narrow band just inside the left edge of an owner-drawn
+// area, away from its corners: the focus ring passes there, the labels never.
+int RingPixels(const Picture& picture, RECT area)
+{
+    return CountColour(picture, {area.left + 3, area.top + 10, area.left + 7, area.bottom - 10}, Text);
+}
+
+int ButtonRing(const Picture& picture, HWND window, int id)
+{
+    return RingPixels(picture, AreaOf(window, Control(window, id)));
+}
+
+int ListItemRing(const Picture& picture, HWND window, int index)
+{
+    const HWND list = Control(window, LanguageListId);
+    const RECT listArea = AreaOf(window, list);
+    const int height = static_cast<int>(SendMessageW(list, LB_GETITEMHEIGHT, 0, 0));
+    return RingPixels(picture,
+                      {listArea.left, listArea.top + index * height, listArea.right, listArea.top + (index + 1) * height});
+}
+
+int FocusedId(HWND window)
+{
+    return GetDlgCtrlID(FocusedControl(window));
+}
+
+// Waits for the focus to reach the control; its id (or 0) for the message.
+::testing::AssertionResult FocusReaches(HWND window, HWND control)
+{
+    if (WaitUntil([&] { return FocusedControl(window) == control; }, 5000)) {
+        return ::testing::AssertionSuccess();
+    }
+    return ::testing::AssertionFailure() << "the focus is on control " << FocusedId(window) << " ("
+                                         << Narrow(TextOf(FocusedControl(window))) << ")";
+}
+
+// The whole install with keys alone: the language by arrow, the pages by
+// Tab, Space and Enter, the "Launch" box unticked by Space, and "Finish" by
+// Enter. No pointer event reaches the window.
+TEST_F(WizardKeyboard, AWholeInstallWithKeysAloneAndTheFocusRingOnlyOnceAKeyIsUsed)
+{
+    for (const WizardTexts* texts : {&English, &Russian}) {
+        SCOPED_TRACE(Narrow(texts->name));
+        const std::wstring folder = InstallFolder(std::wstring(L"Keys ") + texts->name);
+        const HWND window = StartWizard(DirArgument(folder));
+        ASSERT_NE(window, nullptr);
+        ASSERT_TRUE(BringToFront(window));
+        ASSERT_TRUE(FocusReaches(window, Control(window, LanguageListId)));
+
+        Picture picture = CaptureClient(window);
+        EXPECT_EQ(ListItemRing(picture, window, 0), 0) << "a focus ring before any key";
+        EXPECT_EQ(ButtonRing(picture, window, PrimaryButtonId), 0);
+
+        if (texts == &Russian) {
+            PressKey(VK_DOWN);
+            ASSERT_TRUE(WaitUntil([&] { return TextOf(window) == texts->languageTitle; }, 5000))
+                << "the arrow did not choose the language";
+            picture = CaptureClient(window);
+            EXPECT_GT(ListItemRing(picture, window, 1), 10) << "no ring on the focused list item";
+        }
+        PressKey(VK_TAB);
+        ASSERT_TRUE(FocusReaches(window, Control(window, PrimaryButtonId)));
+        picture = CaptureClient(window);
+        EXPECT_GT(ButtonRing(picture, window, PrimaryButtonId), 10) << "no ring on the focused button";
+        EXPECT_EQ(ListItemRing(picture, window, texts->listIndex), 0) << "the list kept its ring";
+        PressKey(VK_SPACE);
+        ASSERT_TRUE(WaitUntil([&] { return IsShown(Control(window, FolderEditId)); }, 10000)) << "no options page";
+        EXPECT_EQ(TextOf(Control(window, PrimaryButtonId)), texts->install);
+        EXPECT_TRUE(FocusReaches(window, Control(window, PrimaryButtonId)));
+
+        // Reading order, round the end of the page and back.
+        std::vector<int> visited;
+        for (int step = 0; step < 6; ++step) {
+            PressKey(VK_TAB);
+            visited.push_back(FocusedId(window));
+        }
+        EXPECT_EQ(visited, (std::vector<int>{SecondaryButtonId, FolderEditId, BrowseButtonId, DesktopShortcutCheckId,
+                                             StartMenuShortcutCheckId, PrimaryButtonId}));
+        PressKey(VK_TAB, /* shift */ true);
+        EXPECT_TRUE(FocusReaches(window, Control(window, StartMenuShortcutCheckId)));
+
+        // Enter on a check box is the page's action.
+        PressKey(VK_RETURN);
+        ASSERT_TRUE(WaitUntil([&] { return IsShown(Control(window, ExtensionFolderButtonId)); }, 180000))
+            << "no finish page; status \"" << Narrow(TextOf(Control(window, StatusLabelId))) << "\"";
+        const HWND finish = Control(window, SecondaryButtonId);
+        ASSERT_TRUE(FocusReaches(window, finish));
+        picture = CaptureClient(window);
+        EXPECT_GT(ButtonRing(picture, window, SecondaryButtonId), 10) << "no ring on \"Finish\"";
+
+        const HWND launchCheck = FindChild(window, L"Button", texts->launch);
+        ASSERT_NE(launchCheck, nullptr);
+        PressKey(VK_TAB, /* shift */ true);
+        ASSERT_TRUE(FocusReaches(window, launchCheck));
+        PressKey(VK_SPACE);
+        EXPECT_TRUE(WaitUntil([&] { return !IsChecked(launchCheck); }, 5000)) << "Space did not untick the box";
+        PressKey(VK_RETURN);
+        EXPECT_EQ(WaitForExit(setup, 30000), 0u) << "Enter did not finish";
+
+        EXPECT_TRUE(std::filesystem::exists(folder + L"\\Vidlark.exe"));
+        EXPECT_TRUE(std::filesystem::exists(DesktopLink(L"Vidlark.lnk")));
+        EXPECT_TRUE(std::filesystem::exists(StartMenuLink(L"Vidlark", L"Vidlark.lnk")));
+        Sleep(2000);
+        EXPECT_FALSE(FindApplication(folder).process) << "the unticked application was started";
+        EXPECT_TRUE(Uninstall(folder));
+    }
+}
+
+TEST_F(WizardKeyboard, AWholeUninstallWithKeysAlone)
+{
+    for (const WizardTexts* texts : {&English, &Russian}) {
+        SCOPED_TRACE(Narrow(texts->name));
+        const std::wstring folder = InstallFolder();
+        ASSERT_TRUE(Install(folder));
+        const HWND window = StartWizard(L"--uninstall --from-temp " + DirArgument(folder));
+        ASSERT_NE(window, nullptr);
+        ASSERT_TRUE(BringToFront(window));
+        ASSERT_TRUE(FocusReaches(window, Control(window, LanguageListId)));
+        if (texts == &Russian) {
+            PressKey(VK_DOWN);
+            ASSERT_TRUE(WaitUntil([&] { return TextOf(window) == texts->languageTitle; }, 5000));
+        }
+        // Enter from the list is "Continue", then "Uninstall".
+        PressKey(VK_RETURN);
+        ASSERT_TRUE(WaitUntil([&] { return TextOf(Control(window, PrimaryButtonId)) == texts->uninstall; }, 10000));
+        ASSERT_TRUE(FocusReaches(window, Control(window, PrimaryButtonId)));
+        PressKey(VK_RETURN);
+        ASSERT_TRUE(WaitForRun(window));
+        EXPECT_EQ(TextOf(Control(window, StatusLabelId)), texts->done);
+        ASSERT_TRUE(FocusReaches(window, Control(window, SecondaryButtonId)));
+        PressKey(VK_SPACE);
+        EXPECT_EQ(WaitForExit(setup, 30000), 0u) << "Space did not press \"Finish\"";
+        EXPECT_FALSE(std::filesystem::exists(folder + L"\\.vidlark-install.json"));
+        EXPECT_FALSE(std::filesystem::exists(folder + L"\\Vidlark.exe"));
+    }
+}
+
+// A run that fails after some seconds: Escape is refused while it runs, the
+// failure leaves the focus on "Retry" for Space, and Escape then closes.
+TEST_F(WizardKeyboard, EscapeWaitsForTheRunAndSpaceRetriesAFailedOne)
+{
+    const std::wstring folder = InstallFolder();
+    const HWND window = StartWizard(L"--force-runtime " + DirArgument(folder), RuntimeFailingProgram());
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(BringToFront(window));
+    ASSERT_TRUE(FocusReaches(window, Control(window, LanguageListId)));
+    PressKey(VK_RETURN);
+    ASSERT_TRUE(WaitUntil([&] { return IsShown(Control(window, FolderEditId)); }, 10000));
+    PressKey(VK_RETURN);
+    ASSERT_TRUE(WaitUntil(
+        [&] { return TextOf(Control(window, StatusLabelId)).starts_with(English.downloadingRuntime); }, 60000));
+
+    PressKey(VK_ESCAPE);
+    Sleep(500);
+    EXPECT_FALSE(WaitForExit(setup, 0).has_value()) << "Escape closed a busy window";
+
+    ASSERT_TRUE(WaitForRun(window));
+    const HWND retry = Control(window, PrimaryButtonId);
+    EXPECT_EQ(TextOf(retry), English.retry);
+    ASSERT_TRUE(FocusReaches(window, retry));
+    const Picture picture = CaptureClient(window);
+    EXPECT_GT(ButtonRing(picture, window, PrimaryButtonId), 10) << "no ring on \"Retry\"";
+
+    PressKey(VK_SPACE);
+    EXPECT_TRUE(WaitUntil([&] { return !IsShown(retry); }, 10000)) << "Space did not retry";
+    ASSERT_TRUE(WaitForRun(window));
+    EXPECT_TRUE(FocusReaches(window, retry));
+
+    PressKey(VK_ESCAPE);
+    EXPECT_EQ(WaitForExit(setup, 30000), 0u) << "Escape did not close";
+}
+
+// The same message numbers as the worker's, with addresses that mean nothing
+// in the setup program: nothing may read or free them.
+TEST_F(WizardInput, StrayWorkerMessagesFromAnotherProgramChangeNothing)
+{
+    const auto postStrays = [](HWND window) {
+        EXPECT_TRUE(PostMessageW(window, WM_APP + 2, 0, 0x12345678));
+        EXPECT_TRUE(PostMessageW(window, WM_APP + 1, 0, 0x7FFE0000));
+        EXPECT_TRUE(PostMessageW(window, WM_APP + 2, 0, 0));
+        Sleep(1000);
+    };
+    const std::wstring folder = InstallFolder();
+    const HWND window = StartWizard(L"--force-runtime " + DirArgument(folder), RuntimeFailingProgram());
+    ASSERT_NE(window, nullptr);
+
+    postStrays(window);
+    ASSERT_FALSE(WaitForExit(setup, 0).has_value()) << "the setup program ended";
+    EXPECT_EQ(TextOf(window), English.languageTitle);
+    EXPECT_EQ(TextOf(Control(window, StatusLabelId)), English.installerLanguage);
+    EXPECT_TRUE(IsShown(Control(window, LanguageListId)));
+    EXPECT_EQ(FindChild(window, L"Button", English.launch), nullptr);
+
+    ChooseLanguage(window, English);
+    Click(Control(window, PrimaryButtonId));
+    ASSERT_TRUE(WaitUntil(
+        [&] { return TextOf(Control(window, StatusLabelId)).starts_with(English.downloadingRuntime); }, 60000));
+    // A forged result while busy would end the run early.
+    postStrays(window);
+    ASSERT_FALSE(WaitForExit(setup, 0).has_value()) << "the setup program ended";
+    EXPECT_FALSE(IsShown(Control(window, PrimaryButtonId))) << "the run was taken for finished";
+    EXPECT_FALSE(IsShown(Control(window, SecondaryButtonId)));
+
+    ASSERT_TRUE(WaitForRun(window));
+    EXPECT_EQ(TextOf(Control(window, StatusLabelId)),
+              std::wstring(English.runtimeFailed) + L"The Microsoft download server returned HTTP 404.");
+    RequestClose(window);
+    EXPECT_EQ(WaitForExit(setup, 30000), 0u);
+}
+
+// "Continue" grows the window, and the "Start menu shortcut" box lies where
+// the button was: the second click of a double click must not reach it.
+TEST_F(WizardInput, ADoubleClickOnContinueLeavesBothShortcutBoxesTicked)
+{
+    const HWND window = StartWizard(DirArgument(InstallFolder()));
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(BringToFront(window));
+    PointerClicks(Control(window, PrimaryButtonId), 2, 120);
+    ASSERT_TRUE(WaitUntil([&] { return IsShown(Control(window, FolderEditId)); }, 10000)) << "no options page";
+    const HWND startMenu = Control(window, StartMenuShortcutCheckId);
+    Sleep(500);
+    EXPECT_TRUE(IsChecked(Control(window, DesktopShortcutCheckId)));
+    EXPECT_TRUE(IsChecked(startMenu)) << "the second click unticked the box under the pointer";
+    EXPECT_TRUE(IsShown(Control(window, PrimaryButtonId))) << "the second click started the run";
+
+    // A click after the double-click time is the user's own.
+    Sleep(GetDoubleClickTime());
+    PointerClicks(startMenu, 1, 0);
+    EXPECT_TRUE(WaitUntil([&] { return !IsChecked(startMenu); }, 5000)) << "a later click on the box was lost";
+    RequestClose(window);
+    EXPECT_EQ(WaitForExit(setup, 30000), 0u);
+}
+
+// Which pixels of a text area are ink: the light text on the dark window, or
+// the white text of a reference drawing on black.
+std::vector<bool> Ink(const Picture& picture, RECT area)
+{
+    std::vector<bool> ink;
+    for (LONG y = area.top; y < area.bottom; ++y) {
+        for (LONG x = area.left; x < area.right; ++x) {
+            ink.push_back(picture.At(x, y).green > 128);
+        }
+    }
+    return ink;
+}
+
+// The text drawn here in the wizard's font the way a static text control
+// draws it (left-aligned, wrapped), with or without "&" taken as a prefix.
+Picture ReferenceText(const std::wstring& text, SIZE size, bool asItIs)
+{
+    Picture picture;
+    const HDC screen = GetDC(nullptr);
+    const int height = -MulDiv(10, GetDeviceCaps(screen, LOGPIXELSY), 72);
+    const HDC memory = CreateCompatibleDC(screen);
+    ReleaseDC(nullptr, screen);
+    BITMAPINFO format{};
+    format.bmiHeader = {sizeof(BITMAPINFOHEADER), size.cx, -size.cy, 1, 32, BI_RGB};
+    void* bits = nullptr;
+    const HBITMAP bitmap = CreateDIBSection(memory, &format, DIB_RGB_COLORS, &bits, nullptr, 0);
+    const HFONT font = CreateFontW(height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                                   CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY, DEFAULT_PITCH | FF_DONTCARE, L"Segoe UI");
+    if (bitmap != nullptr && font != nullptr) {
+        const HGDIOBJ oldBitmap = SelectObject(memory, bitmap);
+        const HGDIOBJ oldFont = SelectObject(memory, font);
+        RECT bounds{0, 0, size.cx, size.cy};
+        FillRect(memory, &bounds, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+        SetTextColor(memory, RGB(255, 255, 255));
+        SetBkMode(memory, TRANSPARENT);
+        DrawTextW(memory, text.c_str(), -1, &bounds,
+                  DT_LEFT | DT_EXPANDTABS | DT_WORDBREAK | (asItIs ? DT_NOPREFIX : 0));
+        GdiFlush();
+        picture.width = size.cx;
+        picture.height = size.cy;
+        const auto* pixels = static_cast<const uint8_t*>(bits);
+        for (int index = 0; index < size.cx * size.cy; ++index) {
+            picture.pixels.push_back({pixels[index * 4 + 2], pixels[index * 4 + 1], pixels[index * 4]});
+        }
+        SelectObject(memory, oldFont);
+        SelectObject(memory, oldBitmap);
+    }
+    DeleteObject(font);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+    return picture;
+}
+
+int Differences(const std::vector<bool>& first, const std::vector<bool>& second)
+{
+    int count = 0;
+    for (size_t index = 0; index < first.size() && index < second.size(); ++index) {
+        count += first[index] != second[index] ? 1 : 0;
+    }
+    return count;
+}
+
+// A folder whose name holds "&", in a failure text: the label must show the
+// "&" and underline nothing, as the text drawn with DT_NOPREFIX does.
+TEST_F(WizardInput, AFailureTextWithAnAmpersandIsShownAsItIs)
+{
+    // A file where the installation folder's parent should be.
+    WriteFileBytes(temp / L"R&D", "a file, not a folder");
+    const std::wstring folder = InstallFolder(L"R&D\\Vidlark");
+    const HWND window = StartWizard(DirArgument(folder));
+    ASSERT_NE(window, nullptr);
+    ChooseLanguage(window, English);
+    Click(Control(window, PrimaryButtonId));
+    ASSERT_TRUE(WaitForRun(window));
+    const HWND label = Control(window, StatusLabelId);
+    const std::wstring failure = TextOf(label);
+    ASSERT_NE(failure.find(L"R&D"), std::wstring::npos) << Narrow(failure);
+
+    const RECT area = AreaOf(window, label);
+    const SIZE size{area.right - area.left, area.bottom - area.top};
+    const std::vector<bool> shown = Ink(CaptureClient(window), area);
+    const std::vector<bool> asItIs = Ink(ReferenceText(failure, size, true), {0, 0, size.cx, size.cy});
+    const std::vector<bool> withPrefix = Ink(ReferenceText(failure, size, false), {0, 0, size.cx, size.cy});
+    const int inkPixels = static_cast<int>(std::count(asItIs.begin(), asItIs.end(), true));
+    ASSERT_GT(inkPixels, 500) << "no reference text drawn";
+    const int fromAsItIs = Differences(shown, asItIs);
+    const int fromPrefix = Differences(shown, withPrefix);
+    EXPECT_LT(fromAsItIs, inkPixels / 20) << "the label is not the text as it is";
+    EXPECT_GT(fromPrefix, fromAsItIs * 4 + 50) << "the label looks like the text with \"&\" taken as a prefix";
+    SaveScreenshot(CaptureClient(window), L"en-failed-ampersand");
+
+    RequestClose(window);
+    EXPECT_EQ(WaitForExit(setup, 30000), 0u);
+}
+
+}  // namespace
+}  // namespace vidlark::test
