@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <exception>
+#include <optional>
 
 namespace vidlark {
 
@@ -51,8 +52,9 @@ struct UiState {
     // Focus rectangles are drawn only once the user has used a key.
     bool focusCuesHidden = true;
     // GetTickCount at the last page change: presses until a double-click
-    // time later still belong to the click that changed the page.
-    DWORD pageChangedAt = 0;
+    // time later still belong to the click that changed the page. None
+    // before the first change: the window's appearance is not one.
+    std::optional<DWORD> pageChangedAt;
 };
 
 }  // namespace vidlark

@@ -156,7 +156,7 @@ bool PreTranslateInput(UiState& state, const MSG& message)
         return false;
     }
     if (IsMousePress(message.message)) {
-        return IsEchoOfPageChange(message.time, state.pageChangedAt, GetDoubleClickTime());
+        return state.pageChangedAt && IsEchoOfPageChange(message.time, *state.pageChangedAt, GetDoubleClickTime());
     }
     if (message.message == WM_KEYDOWN || message.message == WM_SYSKEYDOWN) {
         if (state.focusCuesHidden) {
@@ -172,13 +172,8 @@ bool PreTranslateInput(UiState& state, const MSG& message)
 void SettlePage(UiState& state)
 {
     state.pageChangedAt = GetTickCount();
-    HWND next = state.window;
-    if (state.page == SetupPage::LanguagePage) {
-        next = state.languageList;
-    } else if (const int id = ActionControlId(state.page, state.busy); id != 0) {
-        next = GetDlgItem(state.window, id);
-    }
-    SetFocus(next);
+    const int id = ActionControlId(state.page, state.busy);
+    SetFocus(id != 0 ? GetDlgItem(state.window, id) : state.window);
 }
 
 void HideFocusCues(const UiState& state)

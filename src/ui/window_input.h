@@ -14,8 +14,8 @@ namespace vidlark {
 bool PreTranslateInput(UiState& state, const MSG& message);
 
 // After every page change: remembers when it happened and puts the focus on
-// the control the user acts on next (the list, the page's action, or the
-// window itself while a run is busy).
+// the control the user acts on next (the page's action, or the window itself
+// while a run is busy).
 void SettlePage(UiState& state);
 
 // Focus cues start hidden: a mouse user sees no focus rectangles until a

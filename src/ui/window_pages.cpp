@@ -98,7 +98,7 @@ void CreateLanguagePage(UiState& state)
     ApplyControlThemes(state);
     SetWindowIcons(state.window);
     ApplyLanguage(state);
-    SettlePage(state);
+    SetFocus(state.languageList);
 }
 
 void ApplyLanguage(UiState& state)

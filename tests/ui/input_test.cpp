@@ -1,6 +1,7 @@
 #include "ui/wizard_fixture.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstdint>
 #include <vector>
 
@@ -10,6 +11,7 @@ namespace {
 using WizardKeyboard = WizardTest;
 using WizardInput = WizardTest;
 
+constexpr Rgb Background{16, 18, 22};
 constexpr Rgb Text{246, 247, 249};
 
 RECT AreaOf(HWND window, HWND control)
@@ -253,17 +255,18 @@ TEST_F(WizardInput, ADoubleClickOnContinueLeavesBothShortcutBoxesTicked)
     EXPECT_EQ(WaitForExit(setup, 30000), 0u);
 }
 
-// Which pixels of a text area are ink: the light text on the dark window, or
-// the white text of a reference drawing on black.
-std::vector<bool> Ink(const Picture& picture, RECT area)
+// How light each pixel of a text area is, from 0 (the background) to 255
+// (the text colour): the light text on the dark window, or the white text of
+// a reference drawing on black.
+std::vector<int> Lightness(const Picture& picture, RECT area, int background, int text)
 {
-    std::vector<bool> ink;
+    std::vector<int> lightness;
     for (LONG y = area.top; y < area.bottom; ++y) {
         for (LONG x = area.left; x < area.right; ++x) {
-            ink.push_back(picture.At(x, y).green > 128);
+            lightness.push_back((picture.At(x, y).green - background) * 255 / (text - background));
         }
     }
-    return ink;
+    return lightness;
 }
 
 // The text drawn here in the wizard's font the way a static text control
@@ -276,7 +279,12 @@ Picture ReferenceText(const std::wstring& text, SIZE size, bool asItIs)
     const HDC memory = CreateCompatibleDC(screen);
     ReleaseDC(nullptr, screen);
     BITMAPINFO format{};
-    format.bmiHeader = {sizeof(BITMAPINFOHEADER), size.cx, -size.cy, 1, 32, BI_RGB};
+    format.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    format.bmiHeader.biWidth = size.cx;
+    format.bmiHeader.biHeight = -size.cy;  // top-down rows
+    format.bmiHeader.biPlanes = 1;
+    format.bmiHeader.biBitCount = 32;
+    format.bmiHeader.biCompression = BI_RGB;
     void* bits = nullptr;
     const HBITMAP bitmap = CreateDIBSection(memory, &format, DIB_RGB_COLORS, &bits, nullptr, 0);
     const HFONT font = CreateFontW(height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
@@ -306,11 +314,13 @@ Picture ReferenceText(const std::wstring& text, SIZE size, bool asItIs)
     return picture;
 }
 
-int Differences(const std::vector<bool>& first, const std::vector<bool>& second)
+// Pixels that are clearly text in one and clearly background in the other;
+// the smoothed edges of the letters may differ a little between the two.
+int Differences(const std::vector<int>& first, const std::vector<int>& second)
 {
     int count = 0;
     for (size_t index = 0; index < first.size() && index < second.size(); ++index) {
-        count += first[index] != second[index] ? 1 : 0;
+        count += std::abs(first[index] - second[index]) > 160 ? 1 : 0;
     }
     return count;
 }
@@ -333,10 +343,11 @@ TEST_F(WizardInput, AFailureTextWithAnAmpersandIsShownAsItIs)
 
     const RECT area = AreaOf(window, label);
     const SIZE size{area.right - area.left, area.bottom - area.top};
-    const std::vector<bool> shown = Ink(CaptureClient(window), area);
-    const std::vector<bool> asItIs = Ink(ReferenceText(failure, size, true), {0, 0, size.cx, size.cy});
-    const std::vector<bool> withPrefix = Ink(ReferenceText(failure, size, false), {0, 0, size.cx, size.cy});
-    const int inkPixels = static_cast<int>(std::count(asItIs.begin(), asItIs.end(), true));
+    const RECT whole{0, 0, size.cx, size.cy};
+    const std::vector<int> shown = Lightness(CaptureClient(window), area, Background.green, Text.green);
+    const std::vector<int> asItIs = Lightness(ReferenceText(failure, size, true), whole, 0, 255);
+    const std::vector<int> withPrefix = Lightness(ReferenceText(failure, size, false), whole, 0, 255);
+    const int inkPixels = static_cast<int>(std::count_if(asItIs.begin(), asItIs.end(), [](int l) { return l > 128; }));
     ASSERT_GT(inkPixels, 500) << "no reference text drawn";
     const int fromAsItIs = Differences(shown, asItIs);
     const int fromPrefix = Differences(shown, withPrefix);
