@@ -14,17 +14,17 @@ bool IsOurs(const UiState& state, HWND target)
     return target == state.window || (target != nullptr && IsChild(state.window, target));
 }
 
+// Releases are never dropped: a control that took the mouse capture on the
+// press (the list, on the double click that leaves its page) lets it go on
+// the release, and a release alone presses nothing.
 bool IsMousePress(UINT message)
 {
     switch (message) {
     case WM_LBUTTONDOWN:
-    case WM_LBUTTONUP:
     case WM_LBUTTONDBLCLK:
     case WM_RBUTTONDOWN:
-    case WM_RBUTTONUP:
     case WM_RBUTTONDBLCLK:
     case WM_MBUTTONDOWN:
-    case WM_MBUTTONUP:
     case WM_MBUTTONDBLCLK:
         return true;
     default:

@@ -6,8 +6,8 @@
 #include "ui/paint_rules.h"
 #include "ui/setup_worker.h"
 #include "ui/ui_state.h"
-#include "ui/window_pages.h"
 #include "ui/window_input.h"
+#include "ui/window_pages.h"
 #include "ui/window_theme.h"
 #include "ui/worker_messages.h"
 

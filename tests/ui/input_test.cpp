@@ -1,8 +1,9 @@
 #include "ui/wizard_fixture.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstdint>
+#include <cstdlib>
+#include <string>
 #include <vector>
 
 namespace vidlark::test {
@@ -233,26 +234,31 @@ TEST_F(WizardInput, StrayWorkerMessagesFromAnotherProgramChangeNothing)
 }
 
 // "Continue" grows the window, and the "Start menu shortcut" box lies where
-// the button was: the second click of a double click must not reach it.
-TEST_F(WizardInput, ADoubleClickOnContinueLeavesBothShortcutBoxesTicked)
+// the button was: the second click of a double click must not reach it. A
+// double click on a list item leaves the page as well, with the list holding
+// the mouse until the button is released: the next click must still count.
+TEST_F(WizardInput, ADoubleClickThatLeavesTheLanguagePageLeavesBothShortcutBoxesTicked)
 {
-    const HWND window = StartWizard(DirArgument(InstallFolder()));
-    ASSERT_NE(window, nullptr);
-    ASSERT_TRUE(BringToFront(window));
-    PointerClicks(Control(window, PrimaryButtonId), 2, 120);
-    ASSERT_TRUE(WaitUntil([&] { return IsShown(Control(window, FolderEditId)); }, 10000)) << "no options page";
-    const HWND startMenu = Control(window, StartMenuShortcutCheckId);
-    Sleep(500);
-    EXPECT_TRUE(IsChecked(Control(window, DesktopShortcutCheckId)));
-    EXPECT_TRUE(IsChecked(startMenu)) << "the second click unticked the box under the pointer";
-    EXPECT_TRUE(IsShown(Control(window, PrimaryButtonId))) << "the second click started the run";
+    for (const int clicked : {PrimaryButtonId, LanguageListId}) {
+        SCOPED_TRACE("double click on control " + std::to_string(clicked));
+        const HWND window = StartWizard(DirArgument(InstallFolder()));
+        ASSERT_NE(window, nullptr);
+        ASSERT_TRUE(BringToFront(window));
+        PointerClicks(Control(window, clicked), 2, 120);
+        ASSERT_TRUE(WaitUntil([&] { return IsShown(Control(window, FolderEditId)); }, 10000)) << "no options page";
+        const HWND startMenu = Control(window, StartMenuShortcutCheckId);
+        Sleep(500);
+        EXPECT_TRUE(IsChecked(Control(window, DesktopShortcutCheckId)));
+        EXPECT_TRUE(IsChecked(startMenu)) << "the second click unticked the box under the pointer";
+        EXPECT_TRUE(IsShown(Control(window, PrimaryButtonId))) << "the second click started the run";
 
-    // A click after the double-click time is the user's own.
-    Sleep(GetDoubleClickTime());
-    PointerClicks(startMenu, 1, 0);
-    EXPECT_TRUE(WaitUntil([&] { return !IsChecked(startMenu); }, 5000)) << "a later click on the box was lost";
-    RequestClose(window);
-    EXPECT_EQ(WaitForExit(setup, 30000), 0u);
+        // A click after the double-click time is the user's own.
+        Sleep(GetDoubleClickTime());
+        PointerClicks(startMenu, 1, 0);
+        EXPECT_TRUE(WaitUntil([&] { return !IsChecked(startMenu); }, 5000)) << "a later click on the box was lost";
+        RequestClose(window);
+        EXPECT_EQ(WaitForExit(setup, 30000), 0u);
+    }
 }
 
 // How light each pixel of a text area is, from 0 (the background) to 255
