@@ -235,8 +235,8 @@ TEST_F(WizardInput, StrayWorkerMessagesFromAnotherProgramChangeNothing)
 
 // "Continue" grows the window, and the "Start menu shortcut" box lies where
 // the button was: the second click of a double click must not reach it. A
-// double click on a list item leaves the page as well, with the list holding
-// the mouse until the button is released: the next click must still count.
+// double click on a list item leaves the page as well. A later click is the
+// user's own and must still count.
 TEST_F(WizardInput, ADoubleClickThatLeavesTheLanguagePageLeavesBothShortcutBoxesTicked)
 {
     for (const int clicked : {PrimaryButtonId, LanguageListId}) {
