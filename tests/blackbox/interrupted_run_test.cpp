@@ -84,6 +84,41 @@ TEST_F(InterruptedRun, AnInstallKilledAnywhereIsCompletedByTheNextRun)
     EXPECT_EQ(converged, KillPoints);
 }
 
+TEST_F(InterruptedRun, AnInstallKilledAnywhereLeavesNothingOnceUninstalled)
+{
+    const std::wstring folder = temp / L"Vid lark";
+    const ULONGLONG runMs = ShortestRunMs([&] {
+        ForgetInstallations();
+        RemoveFolderTree(folder);
+        const ULONGLONG started = GetTickCount64();
+        EXPECT_TRUE(Install(folder));
+        return GetTickCount64() - started;
+    });
+
+    int interrupted = 0;
+    int converged = 0;
+    for (int point = 1; point <= KillPoints; ++point) {
+        SCOPED_TRACE("killed after " + std::to_string(KillDelay(runMs, point)) + " ms of " + std::to_string(runMs));
+        ForgetInstallations();
+        RemoveFolderTree(folder);
+        interrupted += RunAndKill(L"--silent " + DirArgument(folder), KillDelay(runMs, point)) ? 1 : 0;
+        // An install killed before it wrote anything leaves no installation
+        // to find: that is the one refusal allowed here.
+        const bool untouched = Differences(InstallationState{}, CaptureState(folder)).empty();
+        const DWORD code = RunSetup(L"--silent --uninstall --from-temp " + DirArgument(folder));
+        EXPECT_TRUE(code == 0 || (untouched && ErrorLogMessage() == "Vidlark installation marker not found."))
+            << "exit code " << code << ": " << ErrorLogMessage();
+        const std::vector<std::string> differences = Differences(InstallationState{}, CaptureState(folder));
+        converged += differences.empty() ? 1 : 0;
+        for (const std::string& difference : differences) {
+            ADD_FAILURE() << difference;
+        }
+    }
+    Report("install then uninstall", interrupted, converged);
+    EXPECT_GE(interrupted, 10);
+    EXPECT_EQ(converged, KillPoints);
+}
+
 TEST_F(InterruptedRun, AnUninstallKilledAnywhereIsCompletedByTheNextRun)
 {
     const std::wstring folder = temp / L"Vid lark";
