@@ -108,7 +108,8 @@ TEST_F(InstallOwnership, OwnedFilesMarkedReadOnlyOrHiddenAreReplaced)
         {L"extension\\content.js", FILE_ATTRIBUTE_HIDDEN, true},
         {L"VidlarkSetup.exe", FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN, true},
         {L"com.orvanta.vidlark.json", blocking, true},
-        {L".vidlark-install.json", FILE_ATTRIBUTE_HIDDEN, false},
+        // Wine reports every name that starts with a dot as hidden.
+        {L".vidlark-install.json", FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_SYSTEM, false},
         {L".vidlark-files.json", FILE_ATTRIBUTE_READONLY, false},
     };
     for (const auto& c : cases) {
@@ -123,7 +124,7 @@ TEST_F(InstallOwnership, OwnedFilesMarkedReadOnlyOrHiddenAreReplaced)
         ADD_FAILURE() << difference;
     }
     for (const auto& c : cases) {
-        EXPECT_EQ(GetFileAttributesW((folder + L"\\" + c.file).c_str()) & blocking, 0u) << Utf8(c.file);
+        EXPECT_EQ(GetFileAttributesW((folder + L"\\" + c.file).c_str()) & c.attributes, 0u) << Utf8(c.file);
     }
 }
 
