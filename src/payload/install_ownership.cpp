@@ -108,6 +108,7 @@ EarlierInstallation ReadEarlierInstallation(const std::wstring& installFolder, c
     if (!PathExists(filesManifest)) {
         return earlier;
     }
+    earlier.listed = true;
     earlier.ownedFiles = FilesManifestEntries(ReadJsonFile(filesManifest));
     // An entry the removal would refuse must stop the install now, before it
     // is carried into a list that no uninstall could then act on.
@@ -120,7 +121,7 @@ EarlierInstallation ReadEarlierInstallation(const std::wstring& installFolder, c
 void RefuseForeignFiles(const std::wstring& installFolder, const ProductIdentity& product,
                         const EarlierInstallation& earlier, const std::vector<std::string>& targets)
 {
-    if (!PathExists(installFolder)) {
+    if (!PathExists(installFolder) || (earlier.present && !earlier.listed)) {
         return;
     }
     for (const std::string& target : targets) {

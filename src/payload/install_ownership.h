@@ -10,6 +10,7 @@ namespace vidlark {
 // What the installation already in a folder owns, as its manifests say.
 struct EarlierInstallation {
     bool present = false;                // the marker names this product
+    bool listed = false;                 // and its files manifest is there
     std::vector<std::string> ownedFiles;  // its files manifest's entries, as written
 };
 
@@ -38,7 +39,9 @@ EarlierInstallation ReadEarlierInstallation(const std::wstring& installFolder, c
 // Throws BootstrapException "The installation folder holds a file that
 // <product> did not install: <path>" for the first of `targets` (relative
 // paths, in order) that exists below `installFolder` and that `earlier` does
-// not own. Writes nothing.
+// not own. An installation whose marker stayed but whose files manifest is
+// gone (deleted by hand, as a repair may meet it) owns every target: only it
+// can have put files of those names beside its own marker. Writes nothing.
 void RefuseForeignFiles(const std::wstring& installFolder, const ProductIdentity& product,
                         const EarlierInstallation& earlier, const std::vector<std::string>& targets);
 

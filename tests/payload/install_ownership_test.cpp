@@ -128,12 +128,12 @@ TEST_F(InstallFolder, AFileOfThePayloadsNameIsRefusedUnlessTheInstallationThereO
              WriteList(json::array({"Vidlark.exe"}));
          },
          L"extension\\manifest.json"},
-        {"an installation that lost its list",
+        {"an installation whose list was deleted, repaired",
          [&] {
              WriteFile(L"VidlarkSetup.exe");
              WriteMarker(ours);
          },
-         L"VidlarkSetup.exe"},
+         std::nullopt},
         {"another product's marker", [&] { WriteMarker(R"({"product": "Orvanta Media Downloader"})"); },
          L".vidlark-install.json"},
         {"a marker that is not JSON", [&] { WriteMarker("{"); }, L".vidlark-install.json"},
