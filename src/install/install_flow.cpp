@@ -11,6 +11,7 @@
 #include "install/shortcuts.h"
 #include "install/uninstall_entry.h"
 #include "migration/legacy_migration.h"
+#include "payload/install_ownership.h"
 #include "payload/manifests.h"
 #include "payload/payload_archive.h"
 #include "payload/safe_path.h"
@@ -58,6 +59,7 @@ void CopyStagedFiles(const std::wstring& stagingFolder, const std::wstring& inst
         const std::filesystem::path destination = ResolveOwnedPath(installFolder, relativePath);
         std::filesystem::create_directories(destination.parent_path());
         const std::wstring source = ResolveOwnedPath(stagingFolder, relativePath);
+        PrepareOwnedTarget(destination.wstring());
         CopyFileReplacing(source, destination.wstring());
     }
 }
@@ -69,8 +71,28 @@ void CopySetupProgram(const std::wstring& setupPath, const std::wstring& install
     // A repair runs from the installation folder: a running image cannot be
     // overwritten, and it already is the file the copy would write.
     if (!SamePathText(running, target)) {
+        PrepareOwnedTarget(target);
         CopyFileReplacing(running, target);
     }
+}
+
+// Every file the run will own, in files-manifest order: the payload, the
+// setup program, then the host manifests.
+std::vector<std::string> PlannedOwnedFiles(const std::vector<std::string>& payloadFiles)
+{
+    const ProductIdentity& product = CurrentProduct();
+    std::vector<std::string> owned = payloadFiles;
+    owned.push_back(WideToUtf8(product.setupFileName));
+    for (const std::wstring& hostName : product.hostNames) {
+        owned.push_back(WideToUtf8(hostName + L".json"));
+    }
+    return owned;
+}
+
+void WriteOwnedJson(const std::wstring& path, const nlohmann::json& value)
+{
+    PrepareOwnedTarget(path);
+    WriteJsonFile(path, value);
 }
 
 void CreateShortcuts(const Options& options, const std::wstring& installFolder)
@@ -102,6 +124,12 @@ void RunInstallFlow(const Options& options, const std::wstring& installFolder, c
 
     const std::vector<std::string> payloadFiles = ExtractPayload(stagingFolder);
     CheckPayloadProduct(stagingFolder);
+    const std::vector<std::string> ownedFiles = PlannedOwnedFiles(payloadFiles);
+    // Files of the same names that the installation already there does not
+    // own are the user's: refused before anything on the machine changes.
+    const EarlierInstallation earlier = ReadEarlierInstallation(installFolder, product);
+    RefuseForeignFiles(installFolder, product, earlier, ownedFiles);
+
     EnsureWebView(tempFolder, progress);
     StopRunningApplications(installFolder);
     MigrateLegacyData();
@@ -110,16 +138,26 @@ void RunInstallFlow(const Options& options, const std::wstring& installFolder, c
     }
 
     std::filesystem::create_directories(installFolder);
+    // Everything is owned before it is written: the marker first, since an
+    // uninstall acts on a files manifest only beside it, then every file the
+    // earlier or this installation owns. A run stopped anywhere after this
+    // leaves nothing that an uninstall or the next install would not claim.
+    const std::wstring filesManifest = FilesManifestPath(installFolder, product.manifestPrefix);
+    WriteOwnedJson(InstallManifestPath(installFolder, product.manifestPrefix), MakeInstallManifest(product));
+    WriteOwnedJson(filesManifest, OwnedWhileInstalling(earlier.ownedFiles, ownedFiles));
+
     CopyStagedFiles(stagingFolder, installFolder, payloadFiles);
     CopySetupProgram(options.setupPath, installFolder);
+    for (const std::wstring& hostName : product.hostNames) {
+        PrepareOwnedTarget(HostManifestPath(installFolder, hostName));
+    }
+    std::vector<std::string> hostManifests;  // already in the planned list
+    RegisterNativeHosts(installFolder, hostManifests);
 
-    std::vector<std::string> ownedFiles = payloadFiles;
-    ownedFiles.push_back(WideToUtf8(product.setupFileName));
-    RegisterNativeHosts(installFolder, ownedFiles);
-    // The marker goes first: a run stopped between the two writes leaves a
-    // folder that uninstall recognises but removes nothing from.
-    WriteJsonFile(InstallManifestPath(installFolder, product.manifestPrefix), MakeInstallManifest(product));
-    WriteJsonFile(FilesManifestPath(installFolder, product.manifestPrefix), ownedFiles);
+    // Gone before the list stops naming them, so that a run stopped in
+    // between still leaves them to the uninstall.
+    RemoveNoLongerOwned(installFolder, product, earlier.ownedFiles, ownedFiles);
+    WriteOwnedJson(filesManifest, ownedFiles);
     WriteUninstallEntry(installFolder);
     CreateShortcuts(options, installFolder);
 

@@ -3,6 +3,7 @@
 #include "bootstrap/path_compare.h"
 #include "bootstrap/path_text.h"
 #include "bootstrap/text_conversion.h"
+#include "bootstrap/unique_handle.h"
 #include "install/product_identity.h"
 #include "install/registry_access.h"
 #include "payload/manifests.h"
@@ -10,6 +11,25 @@
 #include <windows.h>
 
 namespace vidlark {
+
+namespace {
+
+// A key with no value and no subkey: what a registration stopped between
+// creating the key and setting its value leaves. It holds nothing for anyone.
+bool IsEmptyKey(const std::wstring& key)
+{
+    UniqueRegistryKey opened;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, key.c_str(), 0, KEY_QUERY_VALUE, opened.Put()) != ERROR_SUCCESS) {
+        return false;
+    }
+    DWORD subkeys = 0;
+    DWORD values = 0;
+    return RegQueryInfoKeyW(opened.Get(), /* lpClass */ nullptr, nullptr, nullptr, &subkeys, nullptr, nullptr,
+                            &values, nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS &&
+           subkeys == 0 && values == 0;
+}
+
+}  // namespace
 
 std::wstring HostManifestPath(const std::wstring& installFolder, const std::wstring& hostName)
 {
@@ -60,6 +80,8 @@ void UnregisterNativeHosts(const std::wstring& installFolder)
             if (!registered.empty() && SameFolderText(registeredFolder, installFolder) &&
                 SamePathText(registeredName, hostName + L".json")) {
                 RegDeleteTreeW(HKEY_CURRENT_USER, key.c_str());
+            } else if (IsEmptyKey(key)) {
+                RegDeleteKeyW(HKEY_CURRENT_USER, key.c_str());
             }
         }
     }

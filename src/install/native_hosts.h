@@ -24,7 +24,8 @@ nlohmann::json MakeHostManifest(const std::wstring& installFolder, const std::ws
 void RegisterNativeHosts(const std::wstring& installFolder, std::vector<std::string>& ownedFiles);
 
 // Deletes the host keys whose default value names this installation's
-// manifests; keys that point elsewhere, or hold no default value, stay.
+// manifests, and host keys left empty by an interrupted registration; keys
+// that point elsewhere, or hold other values but no default, stay.
 void UnregisterNativeHosts(const std::wstring& installFolder);
 
 }  // namespace vidlark

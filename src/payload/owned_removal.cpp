@@ -59,6 +59,11 @@ void RemoveEntry(const std::wstring& path)
 
 }  // namespace
 
+void RemoveOwnedEntry(const std::wstring& path)
+{
+    RemoveEntry(path);
+}
+
 bool PathExists(const std::wstring& path)
 {
     std::error_code error;

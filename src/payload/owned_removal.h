@@ -15,6 +15,10 @@ namespace vidlark {
 void RemoveOwnedFiles(const std::wstring& installFolder, const std::wstring& manifestPrefix,
                       const std::string& expectedIdentity);
 
+// Removes one owned entry by the rules above: a missing path is skipped, a
+// read-only file goes too, any other failure throws filesystem_error "remove".
+void RemoveOwnedEntry(const std::wstring& path);
+
 // std::filesystem::exists, except that a test that cannot be made throws
 // filesystem_error "exists" with the path; libstdc++ would name its internal
 // "status" call instead.

@@ -140,7 +140,10 @@ TEST_F(SilentInstall, InstallingAgainReplacesEveryFileAndRewritesEveryRecord)
     // Damage everything an install writes, then install over it.
     WriteFileBytes(folder + L"\\Vidlark.exe", "stale");
     WriteFileBytes(folder + L"\\extension\\manifest.json", "stale");
-    WriteFileBytes(folder + L"\\.vidlark-files.json", "[]");
+    // Still naming every file, or the install would refuse them as not its own.
+    std::string staleList = FilesManifestBytes();
+    std::erase(staleList, '\n');
+    WriteFileBytes(folder + L"\\.vidlark-files.json", staleList);
     SetDefaultValue(HostKeys[3], L"C:\\elsewhere\\com.orvanta.clip_subtitles.json");
     SetValue(EntryKey, L"DisplayVersion", L"0.1");
     SetValue(EntryKey, L"EstimatedSize", L"from someone else");

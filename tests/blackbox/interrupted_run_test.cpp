@@ -1,5 +1,7 @@
 #include "installation_fixture.h"
 
+#include "bootstrap/text_conversion.h"
+#include "bootstrap/unique_handle.h"
 #include "payload/folder_removal.h"
 
 #include <algorithm>
@@ -20,17 +22,39 @@ DWORD KillDelay(ULONGLONG runMs, int point)
     return static_cast<DWORD>(runMs * 4 * point / (5 * KillPoints));
 }
 
-// Starts the setup program, ends it by force after `delayMs` and removes the
-// temporary folder it leaves; true when it was still running then.
-bool RunAndKill(const std::wstring& arguments, DWORD delayMs)
+// Starts the setup program, ends it by force once `wait` returns and removes
+// the temporary folder it leaves; `wait` tells whether it was still running.
+template <typename Wait>
+bool RunAndKillWhen(const std::wstring& arguments, Wait wait)
 {
     ChildProcess setup = StartProgram(VIDLARK_TEST_SETUP_EXE, arguments);
     EXPECT_NE(setup.id, 0u);
-    const bool interrupted = !WaitForExit(setup, delayMs).has_value();
+    const bool interrupted = wait(setup);
     TerminateProcess(setup.process.Get(), 255);
     WaitForExit(setup, 10000);
     RemoveFolderTree((std::filesystem::temp_directory_path() / (L"VidlarkSetup-" + std::to_wstring(setup.id))).wstring());
     return interrupted;
+}
+
+bool RunAndKill(const std::wstring& arguments, DWORD delayMs)
+{
+    return RunAndKillWhen(arguments, [&](const ChildProcess& setup) { return !WaitForExit(setup, delayMs).has_value(); });
+}
+
+// Ends the run the moment `file` appears: the copy takes a few tens of
+// milliseconds of a run of seconds, and kill points spread over time rarely
+// fall inside it.
+bool RunAndKillOnceWritten(const std::wstring& arguments, const std::wstring& file)
+{
+    return RunAndKillWhen(arguments, [&](const ChildProcess& setup) {
+        const ULONGLONG deadline = GetTickCount64() + 120000;
+        while (GetFileAttributesW(file.c_str()) == INVALID_FILE_ATTRIBUTES) {
+            if (WaitForExit(setup, 0).has_value() || GetTickCount64() > deadline) {
+                return false;
+            }
+        }
+        return true;
+    });
 }
 
 // The shortest of three runs, each timed by `run`: the first run after a
@@ -45,9 +69,9 @@ ULONGLONG ShortestRunMs(Run run)
     return shortest;
 }
 
-void Report(const char* what, int interrupted, int converged)
+void Report(const char* what, int interrupted, int converged, int points = KillPoints)
 {
-    std::cout << what << ": " << KillPoints << " kill points, " << interrupted << " interrupted a running setup, "
+    std::cout << what << ": " << points << " kill points, " << interrupted << " interrupted a running setup, "
               << converged << " converged\n";
     ::testing::Test::RecordProperty(std::string(what) + " interrupted", interrupted);
     ::testing::Test::RecordProperty(std::string(what) + " converged", converged);
@@ -82,6 +106,79 @@ TEST_F(InterruptedRun, AnInstallKilledAnywhereIsCompletedByTheNextRun)
     Report("install", interrupted, converged);
     EXPECT_GE(interrupted, 10);
     EXPECT_EQ(converged, KillPoints);
+}
+
+TEST_F(InterruptedRun, AnInstallKilledAnywhereLeavesNothingOnceUninstalled)
+{
+    const std::wstring folder = temp / L"Vid lark";
+    const std::wstring install = L"--silent " + DirArgument(folder);
+    const ULONGLONG runMs = ShortestRunMs([&] {
+        ForgetInstallations();
+        RemoveFolderTree(folder);
+        const ULONGLONG started = GetTickCount64();
+        EXPECT_TRUE(Install(folder));
+        return GetTickCount64() - started;
+    });
+
+    // An install killed before it wrote anything leaves no installation to
+    // find: that is the one refusal allowed here.
+    const auto uninstallConverges = [&] {
+        const bool untouched = Differences(InstallationState{}, CaptureState(folder)).empty();
+        const DWORD code = RunSetup(L"--silent --uninstall --from-temp " + DirArgument(folder));
+        EXPECT_TRUE(code == 0 || (untouched && ErrorLogMessage() == "Vidlark installation marker not found."))
+            << "exit code " << code << ": " << ErrorLogMessage();
+        const std::vector<std::string> differences = Differences(InstallationState{}, CaptureState(folder));
+        for (const std::string& difference : differences) {
+            ADD_FAILURE() << difference;
+        }
+        return differences.empty();
+    };
+
+    int interrupted = 0;
+    int converged = 0;
+    for (int point = 1; point <= KillPoints; ++point) {
+        SCOPED_TRACE("killed after " + std::to_string(KillDelay(runMs, point)) + " ms of " + std::to_string(runMs));
+        ForgetInstallations();
+        RemoveFolderTree(folder);
+        interrupted += RunAndKill(install, KillDelay(runMs, point)) ? 1 : 0;
+        converged += uninstallConverges() ? 1 : 0;
+    }
+    Report("install then uninstall", interrupted, converged);
+    EXPECT_GE(interrupted, 10);
+    EXPECT_EQ(converged, KillPoints);
+
+    // And once inside the copy, as each file the installation owns appears.
+    std::vector<std::string> files = PayloadEntries();
+    files.insert(files.end(), {"VidlarkSetup.exe", "com.orvanta.vidlark.json", "com.orvanta.clip_subtitles.json"});
+    interrupted = 0;
+    converged = 0;
+    for (const std::string& file : files) {
+        SCOPED_TRACE("killed once " + file + " was there");
+        ForgetInstallations();
+        RemoveFolderTree(folder);
+        interrupted += RunAndKillOnceWritten(install, (std::filesystem::path(folder) / Utf8ToWide(file)).wstring()) ? 1 : 0;
+        converged += uninstallConverges() ? 1 : 0;
+    }
+    const int points = static_cast<int>(files.size());
+    Report("install then uninstall, during the copy", interrupted, converged, points);
+    EXPECT_EQ(interrupted, points);
+    EXPECT_EQ(converged, points);
+}
+
+TEST_F(InterruptedRun, AHostKeyLeftEmptyByAStoppedRegistrationGoesWithTheUninstall)
+{
+    // A run killed between creating a host key and setting its value.
+    const std::wstring folder = temp / L"Vidlark";
+    ASSERT_TRUE(Install(folder));
+    RegDeleteTreeW(HKEY_CURRENT_USER, HostKeys[1].c_str());
+    UniqueRegistryKey created;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, HostKeys[1].c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, created.Put(),
+                              nullptr),
+              ERROR_SUCCESS);
+    created = UniqueRegistryKey();
+
+    ASSERT_TRUE(Uninstall(folder));
+    EXPECT_EQ(Differences(InstallationState{}, CaptureState(folder)), std::vector<std::string>{});
 }
 
 TEST_F(InterruptedRun, AnUninstallKilledAnywhereIsCompletedByTheNextRun)

@@ -1,0 +1,164 @@
+#include "payload/install_ownership.h"
+
+#include "bootstrap/errors.h"
+#include "bootstrap/path_text.h"
+#include "bootstrap/text_conversion.h"
+#include "payload/manifests.h"
+#include "payload/owned_removal.h"
+#include "payload/safe_path.h"
+
+#include <windows.h>
+
+#include <algorithm>
+
+namespace vidlark {
+
+namespace {
+
+// The names Windows would open for a relative path, one per folder level.
+std::vector<std::wstring> FileNameElements(const std::string& relativePath)
+{
+    std::vector<std::wstring> names;
+    for (std::wstring element : SplitPathElements(Utf8ToWide(relativePath))) {
+        // "Vidlark.exe." and "Vidlark.exe " open "Vidlark.exe".
+        while (!element.empty() && (element.back() == L'.' || element.back() == L' ')) {
+            element.pop_back();
+        }
+        if (!element.empty()) {
+            names.push_back(std::move(element));
+        }
+    }
+    return names;
+}
+
+bool OwnsFile(const std::vector<std::string>& owned, const std::string& relativePath)
+{
+    return std::any_of(owned.begin(), owned.end(),
+                       [&](const std::string& entry) { return SameOwnedFile(entry, relativePath); });
+}
+
+// Shown as Windows writes paths, whatever separators the archive used.
+[[noreturn]] void ThrowForeignFile(const ProductIdentity& product, std::wstring path)
+{
+    std::replace(path.begin(), path.end(), L'/', L'\\');
+    throw BootstrapException(L"The installation folder holds a file that " + product.displayName +
+                             L" did not install: " + path);
+}
+
+}  // namespace
+
+bool SameOwnedFile(const std::string& left, const std::string& right)
+{
+    const std::vector<std::wstring> leftNames = FileNameElements(left);
+    const std::vector<std::wstring> rightNames = FileNameElements(right);
+    return std::equal(leftNames.begin(), leftNames.end(), rightNames.begin(), rightNames.end(),
+                      [](const std::wstring& a, const std::wstring& b) {
+                          return CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(),
+                                                      static_cast<int>(b.size()),
+                                                      /* bIgnoreCase */ TRUE) == CSTR_EQUAL;
+                      });
+}
+
+std::vector<std::string> OwnedWhileInstalling(const std::vector<std::string>& earlier,
+                                              const std::vector<std::string>& next)
+{
+    std::vector<std::string> owned = next;
+    for (const std::string& entry : NoLongerOwned(earlier, next)) {
+        owned.push_back(entry);
+    }
+    return owned;
+}
+
+std::vector<std::string> NoLongerOwned(const std::vector<std::string>& earlier, const std::vector<std::string>& next)
+{
+    std::vector<std::string> dropped;
+    for (const std::string& entry : earlier) {
+        if (!OwnsFile(next, entry)) {
+            dropped.push_back(entry);
+        }
+    }
+    return dropped;
+}
+
+EarlierInstallation ReadEarlierInstallation(const std::wstring& installFolder, const ProductIdentity& product)
+{
+    const std::wstring marker = InstallManifestPath(installFolder, product.manifestPrefix);
+    const std::wstring filesManifest = FilesManifestPath(installFolder, product.manifestPrefix);
+    if (!PathExists(marker)) {
+        // Every run of this setup writes the marker first: a list without
+        // one was not written here.
+        if (PathExists(filesManifest)) {
+            ThrowForeignFile(product, filesManifest);
+        }
+        return {};
+    }
+
+    bool ours = false;
+    try {
+        ours = ManifestProduct(ReadJsonFile(marker)) == WideToUtf8(product.displayName);
+    } catch (const BootstrapException&) {
+    } catch (const nlohmann::json::exception&) {
+    }
+    if (!ours) {
+        ThrowForeignFile(product, marker);
+    }
+
+    EarlierInstallation earlier;
+    earlier.present = true;
+    if (!PathExists(filesManifest)) {
+        return earlier;
+    }
+    earlier.listed = true;
+    earlier.ownedFiles = FilesManifestEntries(ReadJsonFile(filesManifest));
+    // An entry the removal would refuse must stop the install now, before it
+    // is carried into a list that no uninstall could then act on.
+    for (const std::string& entry : earlier.ownedFiles) {
+        ResolveOwnedPath(installFolder, entry);
+    }
+    return earlier;
+}
+
+void RefuseForeignFiles(const std::wstring& installFolder, const ProductIdentity& product,
+                        const EarlierInstallation& earlier, const std::vector<std::string>& targets)
+{
+    if (!PathExists(installFolder) || (earlier.present && !earlier.listed)) {
+        return;
+    }
+    for (const std::string& target : targets) {
+        const std::wstring path = ResolveOwnedPath(installFolder, target);
+        if (PathExists(path) && !OwnsFile(earlier.ownedFiles, target)) {
+            ThrowForeignFile(product, path);
+        }
+    }
+}
+
+void RemoveNoLongerOwned(const std::wstring& installFolder, const ProductIdentity& product,
+                         const std::vector<std::string>& earlier, const std::vector<std::string>& next)
+{
+    const std::string marker = WideToUtf8(product.manifestPrefix + L"-install.json");
+    const std::string filesManifest = WideToUtf8(product.manifestPrefix + L"-files.json");
+    std::vector<std::wstring> paths;
+    for (const std::string& entry : NoLongerOwned(earlier, next)) {
+        // The manifests are rewritten, never dropped, whatever an old list said.
+        if (!SameOwnedFile(entry, marker) && !SameOwnedFile(entry, filesManifest)) {
+            paths.push_back(ResolveOwnedPath(installFolder, entry));
+        }
+    }
+    for (const std::wstring& path : paths) {
+        RemoveOwnedEntry(path);
+    }
+}
+
+void PrepareOwnedTarget(const std::wstring& path)
+{
+    constexpr DWORD blocking = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ||
+        (attributes & blocking) == 0) {
+        return;
+    }
+    const DWORD cleared = attributes & ~blocking;
+    SetFileAttributesW(path.c_str(), cleared == 0 ? FILE_ATTRIBUTE_NORMAL : cleared);
+}
+
+}  // namespace vidlark

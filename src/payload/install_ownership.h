@@ -1,0 +1,60 @@
+#pragma once
+
+#include "install/product_identity.h"
+
+#include <string>
+#include <vector>
+
+namespace vidlark {
+
+// What the installation already in a folder owns, as its manifests say.
+struct EarlierInstallation {
+    bool present = false;                // the marker names this product
+    bool listed = false;                 // and its files manifest is there
+    std::vector<std::string> ownedFiles;  // its files manifest's entries, as written
+};
+
+// Two relative paths that name one file on Windows: letter case ignored, runs
+// of "\" and "/" as one, "." elements and the trailing dots and spaces of
+// each name dropped.
+bool SameOwnedFile(const std::string& left, const std::string& right);
+
+// The list an install writes before it copies anything: every entry of
+// `next`, then the entries of `earlier` that `next` lacks. A run stopped
+// anywhere after it is written leaves only files that some uninstall removes.
+std::vector<std::string> OwnedWhileInstalling(const std::vector<std::string>& earlier,
+                                              const std::vector<std::string>& next);
+
+// The entries of `earlier` that name no file of `next`.
+std::vector<std::string> NoLongerOwned(const std::vector<std::string>& earlier, const std::vector<std::string>& next);
+
+// Reads the marker and the files manifest in `installFolder`. No marker means
+// no installation. A marker that does not read as this product's, or a files
+// manifest without such a marker, belongs to someone else and throws the
+// message of RefuseForeignFiles naming it. A files manifest of this product
+// that is malformed, or lists a path the owned-path rules refuse, throws
+// their errors: it can prove nothing about who owns what.
+EarlierInstallation ReadEarlierInstallation(const std::wstring& installFolder, const ProductIdentity& product);
+
+// Throws BootstrapException "The installation folder holds a file that
+// <product> did not install: <path>" for the first of `targets` (relative
+// paths, in order) that exists below `installFolder` and that `earlier` does
+// not own. An installation whose marker stayed but whose files manifest is
+// gone (deleted by hand, as a repair may meet it) owns every target: only it
+// can have put files of those names beside its own marker. Writes nothing.
+void RefuseForeignFiles(const std::wstring& installFolder, const ProductIdentity& product,
+                        const EarlierInstallation& earlier, const std::vector<std::string>& targets);
+
+// Removes, through the owned-file removal rules, the files `earlier` owns
+// that `next` does not name; the manifests themselves stay. Every path is
+// checked before the first removal.
+void RemoveNoLongerOwned(const std::wstring& installFolder, const ProductIdentity& product,
+                         const std::vector<std::string>& earlier, const std::vector<std::string>& next);
+
+// Clears the read-only, hidden and system attributes of an existing file
+// that is about to be replaced: Windows refuses to overwrite such a file.
+// A file that is not there, or whose attributes cannot be changed, is left
+// to the write that follows to report.
+void PrepareOwnedTarget(const std::wstring& path);
+
+}  // namespace vidlark

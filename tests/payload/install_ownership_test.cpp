@@ -1,0 +1,189 @@
+#include "bootstrap/errors.h"
+#include "install/product_identity.h"
+#include "payload/install_ownership.h"
+#include "payload/manifests.h"
+
+#include "support/temp_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vidlark {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+using List = std::vector<std::string>;
+
+TEST(InstallOwnership, NamesOneFileTheWayWindowsOpensIt)
+{
+    const struct {
+        const char* left;
+        const char* right;
+        bool same;
+    } cases[] = {
+        {"extension/manifest.json", "EXTENSION\\Manifest.JSON", true},
+        {"extension//icons\\\\128.png", "extension/icons/128.png", true},
+        {"./extension/./manifest.json", "extension/manifest.json", true},
+        {"Vidlark.exe. ", "Vidlark.exe", true},
+        {"видео/Файл.txt", "ВИДЕО/файл.TXT", true},
+        {"extension/manifest.json", "extension/manifest.jso", false},
+        {"extension/manifest.json", "manifest.json", false},
+        {"extension", "extension/manifest.json", false},
+        {"a.b/c", "a/b.c", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(SameOwnedFile(c.left, c.right), c.same) << c.left << " | " << c.right;
+        EXPECT_EQ(SameOwnedFile(c.right, c.left), c.same) << c.right << " | " << c.left;
+    }
+}
+
+TEST(InstallOwnership, TheListWrittenFirstKeepsWhatTheEarlierVersionOwnedAndTheNewOneLacks)
+{
+    const List earlier = {"Vidlark.exe", "Extension\\Manifest.JSON", "plugins/old.dll", "VidlarkSetup.exe"};
+    const List next = {"Vidlark.exe", "extension/manifest.json", "extension/new.js", "VidlarkSetup.exe"};
+
+    EXPECT_EQ(NoLongerOwned(earlier, next), List{"plugins/old.dll"});
+    EXPECT_EQ(OwnedWhileInstalling(earlier, next),
+              (List{"Vidlark.exe", "extension/manifest.json", "extension/new.js", "VidlarkSetup.exe",
+                    "plugins/old.dll"}));
+    EXPECT_EQ(OwnedWhileInstalling({}, next), next);
+}
+
+// A folder an install meets, with the current product's manifest names.
+class InstallFolder : public ::testing::Test {
+protected:
+    InstallFolder() : folder(temp.Path() / L"Видларк") { fs::create_directories(folder); }
+
+    std::wstring Path(const std::wstring& relative) const { return (folder / relative).wstring(); }
+    void WriteFile(const std::wstring& relative) const { test::WriteFileBytes(folder / relative, "content"); }
+    void WriteMarker(const std::string& text) const { test::WriteFileBytes(folder / L".vidlark-install.json", text); }
+    void WriteList(const json& list) const { WriteJsonFile(Path(L".vidlark-files.json"), list); }
+
+    std::vector<std::wstring> Files() const
+    {
+        std::vector<std::wstring> files;
+        for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder)) {
+            if (entry.is_regular_file()) {
+                files.push_back(entry.path().lexically_relative(folder).generic_wstring());
+            }
+        }
+        std::sort(files.begin(), files.end());
+        return files;
+    }
+
+    // The message the check throws, or none when the install may go ahead.
+    std::optional<std::wstring> Check(const List& targets) const
+    {
+        try {
+            const EarlierInstallation earlier = ReadEarlierInstallation(folder.wstring(), CurrentProduct());
+            RefuseForeignFiles(folder.wstring(), CurrentProduct(), earlier, targets);
+            return std::nullopt;
+        } catch (const BootstrapException& failure) {
+            return failure.Message();
+        }
+    }
+
+    std::wstring Foreign(const std::wstring& relative) const
+    {
+        return L"The installation folder holds a file that Vidlark did not install: " + folder.wstring() + L"\\" +
+               relative;
+    }
+
+    test::TempFolder temp;
+    fs::path folder;
+};
+
+TEST_F(InstallFolder, AFileOfThePayloadsNameIsRefusedUnlessTheInstallationThereOwnsIt)
+{
+    const std::string ours = R"({"product": "Vidlark", "version": "1.6.49"})";
+    const List targets = {"Vidlark.exe", "extension/manifest.json", "VidlarkSetup.exe"};
+    const struct {
+        const char* name;
+        std::function<void()> prepare;
+        std::optional<std::wstring> refused;  // relative path named by the message
+    } cases[] = {
+        {"no installation, no file of those names", [] {}, std::nullopt},
+        {"the user's own files, no manifests", [&] { WriteFile(L"extension/manifest.json"); },
+         L"extension\\manifest.json"},
+        {"an installation owning every file, spelled otherwise",
+         [&] {
+             WriteFile(L"Vidlark.exe");
+             WriteFile(L"extension/manifest.json");
+             WriteMarker(ours);
+             WriteList(json::array({"vidlark.EXE", "extension\\Manifest.json"}));
+         },
+         std::nullopt},
+        {"an installation whose list lacks one file",
+         [&] {
+             WriteFile(L"Vidlark.exe");
+             WriteFile(L"extension/manifest.json");
+             WriteMarker(ours);
+             WriteList(json::array({"Vidlark.exe"}));
+         },
+         L"extension\\manifest.json"},
+        {"an installation whose list was deleted, repaired",
+         [&] {
+             WriteFile(L"VidlarkSetup.exe");
+             WriteMarker(ours);
+         },
+         std::nullopt},
+        {"another product's marker", [&] { WriteMarker(R"({"product": "Orvanta Media Downloader"})"); },
+         L".vidlark-install.json"},
+        {"a marker that is not JSON", [&] { WriteMarker("{"); }, L".vidlark-install.json"},
+        {"a list without a marker", [&] { WriteList(json::array({"Vidlark.exe"})); }, L".vidlark-files.json"},
+    };
+    for (const auto& c : cases) {
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        c.prepare();
+        const std::vector<std::wstring> before = Files();
+
+        const std::optional<std::wstring> message = Check(targets);
+
+        EXPECT_EQ(message, c.refused ? std::optional(Foreign(*c.refused)) : std::nullopt) << c.name;
+        EXPECT_EQ(Files(), before) << c.name;
+    }
+}
+
+TEST_F(InstallFolder, AFolderThatDoesNotExistYetHoldsNothingForeign)
+{
+    fs::remove_all(folder);
+    EXPECT_EQ(Check({"Vidlark.exe"}), std::nullopt);
+}
+
+TEST_F(InstallFolder, OnlyFilesTheNewListLacksAreRemovedAndNeverTheManifests)
+{
+    for (const wchar_t* file : {L"Vidlark.exe", L"extension/manifest.json", L"plugins/old.dll", L"user.txt",
+                                L".vidlark-install.json", L".vidlark-files.json"}) {
+        WriteFile(file);
+    }
+    const List earlier = {"Vidlark.exe", "Extension\\Manifest.JSON", "plugins/old.dll", ".vidlark-install.json",
+                          ".VIDLARK-files.json"};
+
+    RemoveNoLongerOwned(folder.wstring(), CurrentProduct(), earlier, {"Vidlark.exe", "extension/manifest.json"});
+
+    EXPECT_EQ(Files(), (std::vector<std::wstring>{L".vidlark-files.json", L".vidlark-install.json",
+                                                  L"Vidlark.exe", L"extension/manifest.json", L"user.txt"}));
+}
+
+TEST_F(InstallFolder, AnEarlierEntryThatIsRefusedRemovesNothing)
+{
+    WriteFile(L"old.dll");
+    try {
+        RemoveNoLongerOwned(folder.wstring(), CurrentProduct(), {"old.dll", "../outside.dll"}, {"Vidlark.exe"});
+        ADD_FAILURE() << "an entry outside the folder was accepted";
+    } catch (const BootstrapException& failure) {
+        EXPECT_EQ(failure.Message(), L"Unsafe parent path in installation manifest.");
+    }
+    EXPECT_EQ(Files(), std::vector<std::wstring>{L"old.dll"});
+}
+
+}  // namespace
+}  // namespace vidlark
