@@ -103,7 +103,7 @@ void RunInstallFlow(const Options& options, const std::wstring& installFolder, c
     const std::vector<std::string> payloadFiles = ExtractPayload(stagingFolder);
     CheckPayloadProduct(stagingFolder);
     EnsureWebView(tempFolder, progress);
-    StopRunningApplications(installFolder);
+    StopRunningApplications(installFolder, options.waitPid);
     MigrateLegacyData();
     if (progress) {
         progress(91, options.language == L"ru" ? L"Устанавливаю Vidlark..." : L"Installing Vidlark...");

@@ -15,6 +15,12 @@ namespace vidlark {
 void RemoveOwnedFiles(const std::wstring& installFolder, const std::wstring& manifestPrefix,
                       const std::string& expectedIdentity);
 
+// The same, except for `heldFile` (empty: none), a file that a running process
+// keeps open until it learns the outcome: when it is owned, it and both
+// manifests stay, for a second call once that process has ended.
+void RemoveOwnedFilesExcept(const std::wstring& installFolder, const std::wstring& manifestPrefix,
+                            const std::string& expectedIdentity, const std::wstring& heldFile);
+
 // std::filesystem::exists, except that a test that cannot be made throws
 // filesystem_error "exists" with the path; libstdc++ would name its internal
 // "status" call instead.
