@@ -1,13 +1,21 @@
 #include "bootstrap/errors.h"
 #include "bootstrap/options.h"
+#include "bootstrap/result_channel.h"
 #include "bootstrap/setup_path.h"
+#include "bootstrap/text_conversion.h"
 #include "bootstrap/uninstaller_relaunch.h"
 #include "bootstrap/unique_handle.h"
+#include "install/install_location.h"
+#include "install/product_identity.h"
 #include "install/setup_job.h"
+#include "payload/manifests.h"
 #include "ui/setup_window.h"
 
 #include <shellapi.h>
 #include <windows.h>
+
+#include <exception>
+#include <optional>
 
 namespace vidlark {
 namespace {
@@ -22,25 +30,76 @@ void WaitForProcess(uint32_t processId)
     }
 }
 
+int RunSilentJob(const Options& options)
+{
+    try {
+        return RunSetupJob(options, [](int, const std::wstring&) {});
+    } catch (const BootstrapException& failure) {
+        WriteErrorLog(failure.Message());
+        return 1;
+    }
+}
+
+// The uninstaller copy of a silent uninstall whose first process waits for
+// the result. That process runs from its image (normally the installed
+// VidlarkSetup.exe) until it has the result, so the first run leaves that file
+// and the manifests that list it; once the process has ended, a second run
+// removes them.
+int UninstallForWaitingProcess(Options options, const ResultChannel& channel)
+{
+    int result = 1;
+    try {
+        // Fixed for both runs: once the first has removed the entry that
+        // records the folder, the second would otherwise fall back to the
+        // default folder, which may hold another installation.
+        options.installDir = ResolveInstallDirectory(options);
+        options.waitPidAwaitsResult = true;
+        result = RunSetupJob(options, [](int, const std::wstring&) {});
+    } catch (const BootstrapException& failure) {
+        WriteErrorLog(failure.Message());
+    } catch (const std::exception& error) {
+        // The folder's resolution runs outside the job, which would have
+        // turned this into its own failure.
+        WriteErrorLog(Utf8ToWide(error.what()));
+    }
+    PostResult(channel, static_cast<DWORD>(result));
+    if (result != 0) {
+        return result;
+    }
+    WaitForProcess(options.waitPid);
+    options.waitPidAwaitsResult = false;
+    const std::wstring marker = InstallManifestPath(options.installDir, CurrentProduct().manifestPrefix);
+    if (GetFileAttributesW(marker.c_str()) == INVALID_FILE_ATTRIBUTES) {
+        return 0;  // nothing was held back
+    }
+    return RunSilentJob(options);
+}
+
 int RunMode(HINSTANCE instance, UniqueArgumentVector& arguments, int argumentCount)
 {
     Options options = ParseCommandLine(argumentCount, arguments.Get());
-    if (options.waitPid != 0) {
+    // A first process that waits for this copy's result does not end before
+    // it has it: waiting for it here would only cost the full 30 seconds.
+    std::optional<ResultChannel> awaitingFirstProcess;
+    if (options.uninstall && options.fromTemp && options.silent && options.waitPid != 0) {
+        awaitingFirstProcess = OpenResultChannel(options.waitPid);
+    }
+    if (options.waitPid != 0 && !awaitingFirstProcess) {
         WaitForProcess(options.waitPid);
     }
     if (options.uninstall && !options.fromTemp) {
         // A running image cannot delete itself: a temporary copy uninstalls.
-        return RelaunchUninstaller(argumentCount, arguments.Get());
+        // A silent run waits for its result, since its exit code is the only
+        // report a caller gets; the window shows its own.
+        return RelaunchUninstaller(argumentCount, arguments.Get(), options.silent);
     }
     arguments.Reset();
 
+    if (awaitingFirstProcess) {
+        return UninstallForWaitingProcess(options, *awaitingFirstProcess);
+    }
     if (options.silent) {
-        try {
-            return RunSetupJob(options, [](int, const std::wstring&) {});
-        } catch (const BootstrapException& failure) {
-            WriteErrorLog(failure.Message());
-            return 1;
-        }
+        return RunSilentJob(options);
     }
     options.silent = false;
     RunSetupWindow(instance, options);

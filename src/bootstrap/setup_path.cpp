@@ -50,7 +50,17 @@ std::wstring CreateTempSetupFolder()
 {
     const std::wstring folder = GetTempFolderPath(L"Could not determine the temporary folder") + TempFolderPrefix +
                                 std::to_wstring(GetCurrentProcessId());
-    if (!CreateDirectoryW(folder.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
+    if (CreateDirectoryW(folder.c_str(), nullptr)) {
+        return folder;
+    }
+    // Only a real folder of that name is taken: a file would be deleted by the
+    // job's clean-up, and a folder link would have the job write and delete
+    // wherever it points.
+    const DWORD error = GetLastError();
+    const DWORD attributes = GetFileAttributesW(folder.c_str());
+    if (error != ERROR_ALREADY_EXISTS || attributes == INVALID_FILE_ATTRIBUTES ||
+        (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+        SetLastError(error);
         ThrowLastError(L"Could not create the temporary setup folder");
     }
     return folder;

@@ -11,7 +11,8 @@ std::wstring GetSetupPath();
 // backslash); throws with `context` when it cannot be determined.
 std::wstring GetTempFolderPath(const std::wstring& context);
 
-// "<temp>\VidlarkSetup-<pid>", created if needed (only the last element).
+// "<temp>\VidlarkSetup-<pid>", created if needed (only the last element). A
+// file or a folder link of that name is refused, and left as it is.
 std::wstring CreateTempSetupFolder();
 
 // Replaces "<temp>\Vidlark-bootstrapper-error.log" with a UTF-16LE byte order

@@ -4,11 +4,14 @@
 #include "bootstrap/options.h"
 #include "bootstrap/path_text.h"
 #include "bootstrap/quote_argument.h"
+#include "bootstrap/result_channel.h"
 #include "bootstrap/setup_path.h"
 #include "bootstrap/unique_handle.h"
 #include "install/product_identity.h"
 
 #include <windows.h>
+
+#include <optional>
 
 namespace vidlark {
 
@@ -32,7 +35,7 @@ std::wstring ForwardedUninstallArguments(int argc, wchar_t** argv, uint32_t proc
     return forwarded + L" --from-temp --wait-pid " + std::to_wstring(processId);
 }
 
-int RelaunchUninstaller(int argc, wchar_t** argv)
+int RelaunchUninstaller(int argc, wchar_t** argv, bool awaitResult)
 {
     const std::wstring copyPath = JoinPath(CreateTempSetupFolder(), UninstallerCopyName);
     if (!CopyFileW(GetSetupPath().c_str(), copyPath.c_str(), /* bFailIfExists */ FALSE)) {
@@ -40,6 +43,12 @@ int RelaunchUninstaller(int argc, wchar_t** argv)
     }
     std::wstring commandLine =
         QuoteArgument(copyPath) + L" " + ForwardedUninstallArguments(argc, argv, GetCurrentProcessId());
+    // Before the copy starts: it looks for the channel first thing, to learn
+    // that it must not wait for this process to end.
+    std::optional<ResultChannel> channel;
+    if (awaitResult) {
+        channel = CreateResultChannel(GetCurrentProcessId());
+    }
 
     STARTUPINFOW startup{};
     startup.cb = sizeof(startup);
@@ -51,7 +60,10 @@ int RelaunchUninstaller(int argc, wchar_t** argv)
     }
     UniqueKernelHandle thread(started.hThread);
     UniqueKernelHandle process(started.hProcess);
-    return 0;
+    if (!channel) {
+        return 0;
+    }
+    return static_cast<int>(WaitForResult(*channel, process.Get()));
 }
 
 }  // namespace vidlark

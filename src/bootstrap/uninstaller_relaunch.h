@@ -11,8 +11,11 @@ namespace vidlark {
 std::wstring ForwardedUninstallArguments(int argc, wchar_t** argv, uint32_t processId);
 
 // Copies the running executable into this process's temporary setup folder
-// and starts the copy with the forwarded arguments; the copy waits for this
-// process to end and then uninstalls. Returns 0 once the copy runs.
-int RelaunchUninstaller(int argc, wchar_t** argv);
+// and starts the copy with the forwarded arguments. Without `awaitResult` the
+// copy waits for this process to end and then uninstalls, and this returns 0
+// once the copy runs. With it, this waits for the copy's result and returns
+// that, so that a failed uninstall is not reported as a success; the copy
+// then removes what this process kept in use once it has ended.
+int RelaunchUninstaller(int argc, wchar_t** argv, bool awaitResult);
 
 }  // namespace vidlark

@@ -131,7 +131,7 @@ void RunInstallFlow(const Options& options, const std::wstring& installFolder, c
     RefuseForeignFiles(installFolder, product, earlier, ownedFiles);
 
     EnsureWebView(tempFolder, progress);
-    StopRunningApplications(installFolder);
+    StopRunningApplications(installFolder, options.waitPid);
     MigrateLegacyData();
     if (progress) {
         progress(91, options.language == L"ru" ? L"Устанавливаю Vidlark..." : L"Installing Vidlark...");

@@ -10,7 +10,7 @@ void RunInstallTransaction(const Options& options, const std::wstring& tempFolde
 {
     const std::wstring installFolder = ResolveInstallDirectory(options);
     if (options.uninstall) {
-        RunUninstallFlow(installFolder);
+        RunUninstallFlow(installFolder, options.waitPid, options.waitPidAwaitsResult ? options.waitPid : 0);
     } else {
         RunInstallFlow(options, installFolder, tempFolder, progress);
     }

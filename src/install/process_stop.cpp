@@ -49,6 +49,12 @@ void StopIfInFolder(DWORD processId, const std::wstring& folder)
 
 }  // namespace
 
+std::wstring ProcessImagePath(uint32_t processId)
+{
+    UniqueKernelHandle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, /* bInheritHandle */ FALSE, processId));
+    return process ? ImagePathOf(process.Get()) : std::wstring();
+}
+
 bool IsApplicationExecutableName(std::wstring_view executableName)
 {
     return SamePathText(executableName, CurrentProduct().executableName) ||
@@ -69,7 +75,7 @@ bool IsDirectlyInFolder(std::wstring_view imagePath, std::wstring_view folder)
     return SameFolderText(imagePath.substr(0, lastSeparator), folder);
 }
 
-void StopRunningApplications(const std::wstring& folder)
+void StopRunningApplications(const std::wstring& folder, uint32_t sparedProcessId)
 {
     UniqueFileHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, /* th32ProcessID */ 0));
     if (!snapshot) {
@@ -78,7 +84,11 @@ void StopRunningApplications(const std::wstring& folder)
     PROCESSENTRY32W entry{};
     entry.dwSize = sizeof(entry);
     for (BOOL more = Process32FirstW(snapshot.Get(), &entry); more; more = Process32NextW(snapshot.Get(), &entry)) {
-        if (IsApplicationExecutableName(entry.szExeFile)) {
+        // A setup program renamed to the application's name and run from the
+        // folder would end itself, or the first process of an uninstall that
+        // waits for this one, and leave nothing done behind an exit code of 0.
+        if (IsApplicationExecutableName(entry.szExeFile) && entry.th32ProcessID != GetCurrentProcessId() &&
+            (sparedProcessId == 0 || entry.th32ProcessID != sparedProcessId)) {
             StopIfInFolder(entry.th32ProcessID, folder);
         }
     }

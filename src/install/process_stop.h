@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -7,8 +8,13 @@ namespace vidlark {
 
 // Ends every running copy of the current or the legacy application whose
 // executable lies directly in `folder`, waiting up to 10 s for each. Nothing
-// here fails: a process that cannot be opened, read or ended is left.
-void StopRunningApplications(const std::wstring& folder);
+// here fails: a process that cannot be opened, read or ended is left. This
+// process and `sparedProcessId` (the one it was started by, through
+// --wait-pid; 0 for none) are never ended.
+void StopRunningApplications(const std::wstring& folder, uint32_t sparedProcessId = 0);
+
+// The full image path of a running process, or empty when it cannot be read.
+std::wstring ProcessImagePath(uint32_t processId);
 
 // Whether a process's executable file name is the current or the legacy
 // application's, ignoring letter case.

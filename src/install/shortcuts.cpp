@@ -34,6 +34,28 @@ void CreateShortcut(const std::wstring& linkPath, const std::wstring& target)
     }
 }
 
+std::wstring ShortcutTarget(const std::wstring& linkPath)
+{
+    UniqueComPointer<IShellLinkW> shellLink;
+    UniqueComPointer<IPersistFile> file;
+    if (FAILED(CoCreateInstance(CLSID_ShellLink, /* pUnkOuter */ nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
+                                reinterpret_cast<void**>(shellLink.Put()))) ||
+        FAILED(shellLink.Get()->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(file.Put()))) ||
+        FAILED(file.Get()->Load(linkPath.c_str(), STGM_READ))) {
+        return {};
+    }
+    // Through the item list: the link's plain path text may be kept in the
+    // ANSI code page only, which loses letters outside it.
+    PIDLIST_ABSOLUTE items = nullptr;
+    if (FAILED(shellLink.Get()->GetIDList(&items)) || items == nullptr) {
+        return {};
+    }
+    wchar_t target[MAX_PATH] = {};
+    const BOOL converted = SHGetPathFromIDListW(items, target);
+    CoTaskMemFree(items);
+    return converted ? std::wstring(target) : std::wstring();
+}
+
 void RemoveShortcut(const std::wstring& linkPath)
 {
     std::filesystem::remove(linkPath);

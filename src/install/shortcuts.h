@@ -9,6 +9,10 @@ namespace vidlark {
 // COM apartment on the calling thread.
 void CreateShortcut(const std::wstring& linkPath, const std::wstring& target);
 
+// The target path a link file holds; empty when there is no readable link.
+// Needs a COM apartment on the calling thread.
+std::wstring ShortcutTarget(const std::wstring& linkPath);
+
 // Removes the link file; a missing one is no error. Its folder always stays.
 void RemoveShortcut(const std::wstring& linkPath);
 

@@ -44,30 +44,50 @@ void RemoveMarkerLeftAlone(const std::wstring& installFolder)
     }
 }
 
+bool EntryRecordsFolder(const std::wstring& installFolder)
+{
+    return SameFolderText(ReadRegistryString(HKEY_CURRENT_USER, UninstallEntryKey(), L"InstallLocation"),
+                          installFolder);
+}
+
+// The shortcuts have fixed names, so those of an installation made later in
+// another folder lie in the same place; only a link into this folder goes.
+void RemoveShortcutInto(const std::wstring& linkPath, const std::wstring& installFolder)
+{
+    if (IsDirectlyInFolder(ShortcutTarget(linkPath), installFolder)) {
+        RemoveShortcut(linkPath);
+    }
+}
+
 }  // namespace
 
-void RunUninstallFlow(const std::wstring& installFolder)
+void RunUninstallFlow(const std::wstring& installFolder, uint32_t sparedProcessId, uint32_t holdingProcessId)
 {
     const ProductIdentity& product = CurrentProduct();
     // The marker goes with the owned files, before the registrations: an
     // uninstall stopped in between is still recognised, by the entry that
-    // records this folder, so that running it again finishes the job.
+    // records this folder, so that running it again finishes the job. A files
+    // manifest without the marker is no such run: removing the registrations
+    // then would leave every listed file behind with nothing that owns it.
     if (!PathExists(InstallManifestPath(installFolder, product.manifestPrefix)) &&
-        !SameFolderText(ReadRegistryString(HKEY_CURRENT_USER, UninstallEntryKey(), L"InstallLocation"),
-                        installFolder)) {
+        (PathExists(FilesManifestPath(installFolder, product.manifestPrefix)) || !EntryRecordsFolder(installFolder))) {
         throw BootstrapException(L"Vidlark installation marker not found.");
     }
-    StopRunningApplications(installFolder);
+    StopRunningApplications(installFolder, sparedProcessId);
     // A file that cannot be removed stops here, before any registration goes,
     // so that running the uninstall again finds everything it needs.
-    RemoveOwnedFiles(installFolder, product.manifestPrefix, WideToUtf8(product.displayName));
+    RemoveOwnedFilesExcept(installFolder, product.manifestPrefix, WideToUtf8(product.displayName),
+                           holdingProcessId != 0 ? ProcessImagePath(holdingProcessId) : std::wstring());
     UnregisterNativeHosts(installFolder);
-    RemoveShortcut(DesktopShortcutPath(product.shortcutFileName));
-    RemoveShortcut(StartMenuShortcutPath(product.displayName, product.shortcutFileName));
+    RemoveShortcutInto(DesktopShortcutPath(product.shortcutFileName), installFolder);
+    RemoveShortcutInto(StartMenuShortcutPath(product.displayName, product.shortcutFileName), installFolder);
     RemoveMarkerLeftAlone(installFolder);
     // The entry goes last: while it records this folder, a run stopped or
-    // failed after the marker went can be run again and finish.
-    RegDeleteTreeW(HKEY_CURRENT_USER, UninstallEntryKey().c_str());
+    // failed after the marker went can be run again and finish. An entry that
+    // records another folder belongs to a later installation there.
+    if (EntryRecordsFolder(installFolder)) {
+        RegDeleteTreeW(HKEY_CURRENT_USER, UninstallEntryKey().c_str());
+    }
 }
 
 }  // namespace vidlark

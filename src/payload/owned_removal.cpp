@@ -57,6 +57,26 @@ void RemoveEntry(const std::wstring& path)
     restoreAttributes.Dismiss();
 }
 
+// Whether two paths name one file, by volume and file index: the image path of
+// a process and a manifest entry can spell one file differently (letter case,
+// short names, separators). A path that cannot be opened is no match.
+bool SameFile(const std::wstring& left, const std::wstring& right)
+{
+    const auto identify = [](const std::wstring& path, BY_HANDLE_FILE_INFORMATION& information) {
+        UniqueFileHandle file(CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
+                                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                          /* lpSecurityAttributes */ nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
+                                          /* hTemplateFile */ nullptr));
+        return file && GetFileInformationByHandle(file.Get(), &information);
+    };
+    BY_HANDLE_FILE_INFORMATION leftInformation{};
+    BY_HANDLE_FILE_INFORMATION rightInformation{};
+    return identify(left, leftInformation) && identify(right, rightInformation) &&
+           leftInformation.dwVolumeSerialNumber == rightInformation.dwVolumeSerialNumber &&
+           leftInformation.nFileIndexHigh == rightInformation.nFileIndexHigh &&
+           leftInformation.nFileIndexLow == rightInformation.nFileIndexLow;
+}
+
 }  // namespace
 
 void RemoveOwnedEntry(const std::wstring& path)
@@ -77,6 +97,12 @@ bool PathExists(const std::wstring& path)
 void RemoveOwnedFiles(const std::wstring& installFolder, const std::wstring& manifestPrefix,
                       const std::string& expectedIdentity)
 {
+    RemoveOwnedFilesExcept(installFolder, manifestPrefix, expectedIdentity, /* heldFile */ L"");
+}
+
+void RemoveOwnedFilesExcept(const std::wstring& installFolder, const std::wstring& manifestPrefix,
+                            const std::string& expectedIdentity, const std::wstring& heldFile)
+{
     const std::wstring installManifest = InstallManifestPath(installFolder, manifestPrefix);
     const std::wstring filesManifest = FilesManifestPath(installFolder, manifestPrefix);
 
@@ -96,13 +122,21 @@ void RemoveOwnedFiles(const std::wstring& installFolder, const std::wstring& man
         ownedPaths.push_back(ResolveOwnedPath(installFolder, entry));
     }
 
+    bool heldBack = false;
     for (const std::wstring& path : ownedPaths) {
         // The manifests go last: until every owned file is gone they are what
         // lets a second call finish an interrupted removal.
         if (SamePath(path, installManifest) || SamePath(path, filesManifest)) {
             continue;
         }
+        if (!heldFile.empty() && SameFile(path, heldFile)) {
+            heldBack = true;
+            continue;
+        }
         RemoveEntry(path);
+    }
+    if (heldBack) {
+        return;
     }
     RemoveEntry(filesManifest);
     RemoveEntry(installManifest);

@@ -15,6 +15,12 @@ namespace vidlark {
 void RemoveOwnedFiles(const std::wstring& installFolder, const std::wstring& manifestPrefix,
                       const std::string& expectedIdentity);
 
+// The same, except for `heldFile` (empty: none), a file that a running process
+// keeps open until it learns the outcome: when it is owned, it and both
+// manifests stay, for a second call once that process has ended.
+void RemoveOwnedFilesExcept(const std::wstring& installFolder, const std::wstring& manifestPrefix,
+                            const std::string& expectedIdentity, const std::wstring& heldFile);
+
 // Removes one owned entry by the rules above: a missing path is skipped, a
 // read-only file goes too, any other failure throws filesystem_error "remove".
 void RemoveOwnedEntry(const std::wstring& path);

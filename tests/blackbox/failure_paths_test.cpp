@@ -105,16 +105,18 @@ TEST_F(FailurePath, AShortcutThatCannotBeRemovedKeepsTheEntryForASecondRun)
 {
     const std::wstring folder = temp / L"Vidlark";
     ASSERT_TRUE(Install(folder));
-    // A folder that is not empty where the desktop link was.
+    // The installation's own desktop link, held open without delete sharing
+    // as a program reading it would.
     const std::wstring link = DesktopLink(L"Vidlark.lnk");
-    std::filesystem::remove(link);
-    WriteFileBytes(link + L"\\inside.txt", "in the way");
+    {
+        UniqueFileHandle holder(
+            CreateFileW(link.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+        ASSERT_TRUE(holder);
+        EXPECT_EQ(RunSetup(L"--silent --uninstall --from-temp " + DirArgument(folder)), 1u);
+        EXPECT_NE(ErrorLogMessage().find("Vidlark.lnk"), std::string::npos) << ErrorLogMessage();
+        EXPECT_EQ(RegistryValues(EntryKey).size(), 8u);
+    }
 
-    EXPECT_EQ(RunSetup(L"--silent --uninstall --from-temp " + DirArgument(folder)), 1u);
-    EXPECT_NE(ErrorLogMessage().find("Vidlark.lnk"), std::string::npos) << ErrorLogMessage();
-    EXPECT_EQ(RegistryValues(EntryKey).size(), 8u);
-
-    std::filesystem::remove_all(link);
     ASSERT_TRUE(Uninstall(folder));
     EXPECT_EQ(Differences(InstallationState{}, CaptureState(folder)), std::vector<std::string>{});
 }

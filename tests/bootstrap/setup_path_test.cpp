@@ -1,5 +1,6 @@
 #include "bootstrap/setup_path.h"
 
+#include "bootstrap/errors.h"
 #include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -28,6 +29,22 @@ TEST(CreateTempSetupFolder, IsNamedAfterTheProcessAndCanBeCreatedTwice)
     EXPECT_EQ(second, expected);
     EXPECT_TRUE(std::filesystem::is_directory(first));
     std::filesystem::remove(first);
+}
+
+TEST(CreateTempSetupFolder, RefusesAFileOfItsNameAndLeavesIt)
+{
+    const std::filesystem::path file =
+        std::filesystem::temp_directory_path() / (L"VidlarkSetup-" + std::to_wstring(GetCurrentProcessId()));
+    std::filesystem::remove_all(file);
+    test::WriteFileBytes(file, "someone else's");
+    try {
+        CreateTempSetupFolder();
+        ADD_FAILURE() << "a file was taken for the folder";
+    } catch (const BootstrapException& failure) {
+        EXPECT_EQ(failure.Message().rfind(L"Could not create the temporary setup folder: ", 0), 0u);
+    }
+    EXPECT_EQ(test::ReadFileBytes(file), "someone else's");
+    std::filesystem::remove(file);
 }
 
 TEST(WriteErrorLog, ReplacesTheLogWithByteOrderMarkAndMessage)

@@ -241,5 +241,33 @@ TEST_F(OwnedRemoval, AFileOpenWithoutDeleteSharingStopsTheRemovalUntilItIsClosed
     }
 }
 
+TEST_F(OwnedRemoval, AHeldFileKeepsItselfAndBothManifestsForASecondCall)
+{
+    for (const wchar_t* file : {L"Vidlark.exe", L"VidlarkSetup.exe", L"user.json"}) {
+        WriteFile(file);
+    }
+    WriteManifests(json::array({"Vidlark.exe", "VidlarkSetup.exe"}));
+    // Spelled as a running process's image path may be: another letter case
+    // and the other separator.
+    const std::wstring held = folder.wstring() + L"/vidlarksetup.EXE";
+
+    RemoveOwnedFilesExcept(folder.wstring(), L".vidlark", "Vidlark", held);
+    EXPECT_EQ(Contents(),
+              (Listing{L".vidlark-files.json", L".vidlark-install.json", L"VidlarkSetup.exe", L"user.json"}));
+
+    Remove();
+    EXPECT_EQ(Contents(), Listing{L"user.json"});
+}
+
+TEST_F(OwnedRemoval, AHeldFileThatIsNotOwnedChangesNothing)
+{
+    WriteFile(L"Vidlark.exe");
+    WriteFile(L"user.json");
+    WriteManifests(json::array({"Vidlark.exe"}));
+
+    RemoveOwnedFilesExcept(folder.wstring(), L".vidlark", "Vidlark", Path(L"user.json"));
+    EXPECT_EQ(Contents(), Listing{L"user.json"});
+}
+
 }  // namespace
 }  // namespace vidlark

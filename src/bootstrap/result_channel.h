@@ -1,0 +1,38 @@
+#pragma once
+
+#include "bootstrap/unique_handle.h"
+
+#include <windows.h>
+
+#include <cstdint>
+#include <optional>
+
+namespace vidlark {
+
+// How a silent uninstall's temporary copy hands its exit code to the first
+// process, which waits for it and exits with it. Both named objects carry the
+// first process's id, which the copy knows from --wait-pid.
+struct ResultChannel {
+    UniqueKernelHandle mapping;  // one 32-bit exit code
+    UniqueKernelHandle posted;   // manual-reset event, set once the code is in
+};
+
+// Made by the first process before it starts the copy. An object of either
+// name that already exists belongs to someone else and is refused. Throws
+// "Could not start the uninstaller: <system text>".
+ResultChannel CreateResultChannel(uint32_t firstProcessId);
+
+// The channel of a first process that waits for this copy's result; nothing
+// when that process made none (the window mode's hand-over, where it exits
+// at once).
+std::optional<ResultChannel> OpenResultChannel(uint32_t firstProcessId);
+
+// Stores the code and wakes the first process; failures are passed over,
+// since the first process then still learns the copy's exit code.
+void PostResult(const ResultChannel& channel, DWORD exitCode);
+
+// The code the copy posted, or, when the copy ended without posting one, its
+// own exit code.
+DWORD WaitForResult(const ResultChannel& channel, HANDLE copyProcess);
+
+}  // namespace vidlark

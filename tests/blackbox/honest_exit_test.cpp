@@ -1,0 +1,149 @@
+#include "installation_fixture.h"
+
+#include "bootstrap/quote_argument.h"
+
+namespace vidlark::test {
+namespace {
+
+using HonestExit = InstallationTest;
+
+constexpr DWORD RunTimeoutMs = 120000;
+
+// Sets the temporary folder of the programs this test starts, and puts the
+// old one back when it goes.
+class TemporaryFolderOverride {
+public:
+    explicit TemporaryFolderOverride(const std::wstring& folder)
+    {
+        for (const wchar_t* name : {L"TMP", L"TEMP"}) {
+            wchar_t old[32768] = {};
+            const DWORD length = GetEnvironmentVariableW(name, old, 32768);
+            saved_.emplace_back(name, length != 0 ? std::optional<std::wstring>(old) : std::nullopt);
+            SetEnvironmentVariableW(name, folder.c_str());
+        }
+    }
+    ~TemporaryFolderOverride()
+    {
+        for (const auto& [name, value] : saved_) {
+            SetEnvironmentVariableW(name, value ? value->c_str() : nullptr);
+        }
+    }
+    TemporaryFolderOverride(const TemporaryFolderOverride&) = delete;
+    TemporaryFolderOverride& operator=(const TemporaryFolderOverride&) = delete;
+
+private:
+    std::vector<std::pair<const wchar_t*, std::optional<std::wstring>>> saved_;
+};
+
+TEST_F(HonestExit, TheQuietUninstallExitsOnlyOnceTheUninstallIsDone)
+{
+    // A user name with a space puts one in every temporary path.
+    const std::wstring folder = temp / L"Vid lark";
+    const std::wstring userTemp = temp / L"Local Temp";
+    std::filesystem::create_directories(userTemp);
+    ASSERT_TRUE(Install(folder));
+    const std::wstring command = RegistryValues(EntryKey)[L"QuietUninstallString"];
+
+    ChildProcess first;
+    {
+        TemporaryFolderOverride override(userTemp);
+        first = StartCommandLine(command);
+    }
+    ASSERT_TRUE(first.process) << Utf8(command);
+    EXPECT_EQ(WaitForExit(first, RunTimeoutMs), 0u)
+        << ReadFileBytes(userTemp + L"\\Vidlark-bootstrapper-error.log").size() << " bytes of error log";
+    // Everything but the program that was running, and the list that still
+    // names it, is gone by the time the caller hears "done".
+    EXPECT_TRUE(RegistryValues(EntryKey).empty());
+    EXPECT_FALSE(std::filesystem::exists(folder + L"\\Vidlark.exe"));
+    EXPECT_FALSE(std::filesystem::exists(DesktopLink(L"Vidlark.lnk")));
+
+    ChildProcess copy = FindUninstallerCopy(first.id);
+    if (copy.process) {
+        EXPECT_EQ(WaitForExit(copy, RunTimeoutMs), 0u);
+    }
+    EXPECT_EQ(FilesBelow(folder), std::vector<std::wstring>{});
+    EXPECT_TRUE(std::filesystem::exists(userTemp + L"\\VidlarkSetup-" + std::to_wstring(first.id) +
+                                        L"\\VidlarkSetup-uninstall.exe"));
+}
+
+TEST_F(HonestExit, AFailedSilentUninstallExitsWithTheFailure)
+{
+    const std::wstring nowhere = temp / L"nowhere";
+    ChildProcess first = StartProgram(VIDLARK_TEST_SETUP_EXE, L"--silent --uninstall " + DirArgument(nowhere));
+    ASSERT_TRUE(first.process);
+    EXPECT_EQ(WaitForExit(first, RunTimeoutMs), 1u);
+    EXPECT_EQ(ErrorLogMessage(), "Vidlark installation marker not found.");
+    ChildProcess copy = FindUninstallerCopy(first.id);
+    if (copy.process) {
+        EXPECT_EQ(WaitForExit(copy, RunTimeoutMs), 1u);
+    }
+    std::error_code ignored;
+    std::filesystem::remove_all(JobFolder(first.id), ignored);
+}
+
+TEST_F(HonestExit, ASetupProgramNamedLikeTheApplicationNeverEndsItself)
+{
+    // Run from the folder it installs into, under the application's name: the
+    // running copies the install stops are its own name's.
+    const std::wstring folder = temp / L"Vidlark";
+    std::filesystem::create_directories(folder);
+    std::filesystem::copy_file(VIDLARK_TEST_SETUP_EXE, folder + L"\\Vidlark.exe");
+
+    EXPECT_EQ(RunSetup(L"--silent " + DirArgument(folder), folder + L"\\Vidlark.exe"), 1u)
+        << "the running program cannot be replaced, so only a failure is honest";
+    EXPECT_NE(ErrorLogMessage().find("Vidlark.exe"), std::string::npos) << ErrorLogMessage();
+}
+
+TEST_F(HonestExit, TheUninstallerCopyNeverEndsTheProcessThatWaitsForIt)
+{
+    // The first process of the uninstall is a setup program named like the
+    // application, in the folder being uninstalled; the uninstall then fails
+    // on another product's marker, after the running copies were stopped.
+    const std::wstring folder = temp / L"Vidlark";
+    std::filesystem::create_directories(folder);
+    std::filesystem::copy_file(VIDLARK_TEST_SETUP_EXE, folder + L"\\Vidlark.exe");
+    WriteFileBytes(folder + L"\\.vidlark-install.json", "{\"product\": \"Orvanta Media Downloader\"}");
+    WriteFileBytes(folder + L"\\.vidlark-files.json", "[\"Vidlark.exe\"]");
+
+    ChildProcess first = StartProgram(folder + L"\\Vidlark.exe", L"--silent --uninstall " + DirArgument(folder));
+    ASSERT_TRUE(first.process);
+    EXPECT_EQ(WaitForExit(first, RunTimeoutMs), 1u);
+    EXPECT_EQ(ErrorLogMessage(), "Installation identity does not match.");
+    ChildProcess copy = FindUninstallerCopy(first.id);
+    if (copy.process) {
+        WaitForExit(copy, RunTimeoutMs);
+    }
+    EXPECT_TRUE(std::filesystem::exists(folder + L"\\Vidlark.exe"));
+    std::error_code ignored;
+    std::filesystem::remove_all(JobFolder(first.id), ignored);
+}
+
+TEST_F(HonestExit, AFileNamedLikeTheJobFolderIsNeitherUsedNorDeleted)
+{
+    // Started suspended, so that the file is in place before the program
+    // looks for its folder.
+    const std::wstring nowhere = temp / L"nowhere";
+    std::wstring commandLine = QuoteArgument(VIDLARK_TEST_SETUP_EXE) + L" --silent --uninstall --from-temp " +
+                               DirArgument(nowhere);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION started{};
+    ASSERT_TRUE(CreateProcessW(VIDLARK_TEST_SETUP_EXE, commandLine.data(), nullptr, nullptr, FALSE, CREATE_SUSPENDED,
+                               nullptr, nullptr, &startup, &started));
+    UniqueKernelHandle thread(started.hThread);
+    ChildProcess setup;
+    setup.process.Reset(started.hProcess);
+    setup.id = started.dwProcessId;
+    const std::filesystem::path file = JobFolder(setup.id);
+    WriteFileBytes(file, "not the job's");
+    ResumeThread(thread.Get());
+
+    EXPECT_EQ(WaitForExit(setup, RunTimeoutMs), 1u);
+    EXPECT_EQ(ErrorLogMessage().rfind("Could not create the temporary setup folder: ", 0), 0u) << ErrorLogMessage();
+    EXPECT_EQ(ReadFileBytes(file), "not the job's");
+    std::filesystem::remove(file);
+}
+
+}  // namespace
+}  // namespace vidlark::test
