@@ -1,13 +1,17 @@
 #include "bootstrap/errors.h"
 #include "bootstrap/options.h"
+#include "bootstrap/setup_log.h"
 #include "bootstrap/setup_path.h"
 #include "bootstrap/uninstaller_relaunch.h"
 #include "bootstrap/unique_handle.h"
+#include "install/product_identity.h"
 #include "install/setup_job.h"
 #include "ui/setup_window.h"
 
 #include <shellapi.h>
 #include <windows.h>
+
+#include <stdlib.h>
 
 namespace vidlark {
 namespace {
@@ -22,29 +26,59 @@ void WaitForProcess(uint32_t processId)
     }
 }
 
-int RunMode(HINSTANCE instance, UniqueArgumentVector& arguments, int argumentCount)
+constexpr const wchar_t* UnexpectedFailure = L"Unexpected setup error.";
+
+// Everything after the command line is understood.
+int RunChosenMode(HINSTANCE instance, const Options& options, UniqueArgumentVector& arguments, int argumentCount)
 {
-    Options options = ParseCommandLine(argumentCount, arguments.Get());
     if (options.waitPid != 0) {
         WaitForProcess(options.waitPid);
     }
     if (options.uninstall && !options.fromTemp) {
         // A running image cannot delete itself: a temporary copy uninstalls.
-        return RelaunchUninstaller(argumentCount, arguments.Get());
+        const int code = RelaunchUninstaller(argumentCount, arguments.Get());
+        LogSetupLine(L"The uninstall goes on in a temporary copy of the setup program.");
+        return code;
     }
     arguments.Reset();
 
     if (options.silent) {
-        try {
-            return RunSetupJob(options, [](int, const std::wstring&) {});
-        } catch (const BootstrapException& failure) {
-            WriteErrorLog(failure.Message());
-            return 1;
-        }
+        const int code = RunSetupJob(options, [](int, const std::wstring&) {});
+        LogSetupLine(L"Succeeded.");
+        return code;
     }
-    options.silent = false;
-    RunSetupWindow(instance, options);
+    Options windowOptions = options;
+    windowOptions.silent = false;
+    RunSetupWindow(instance, windowOptions);
     return 0;
+}
+
+int FailSilently(const std::wstring& message)
+{
+    WriteErrorLog(message);
+    LogSetupLine(L"Failed: " + message);
+    return 1;
+}
+
+int RunMode(HINSTANCE instance, UniqueArgumentVector& arguments, int argumentCount)
+{
+    const Options options = ParseCommandLine(argumentCount, arguments.Get());
+    if (!options.silent) {
+        return RunChosenMode(instance, options, arguments, argumentCount);
+    }
+    // A deployment tool waits for a silent run to end: past a readable command
+    // line, nothing it does may stop at a box that nobody will answer. The
+    // system's own boxes (no disk in a drive, a crash report) and the C
+    // runtime's stay away too.
+    SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
+    _set_error_mode(_OUT_TO_STDERR);
+    try {
+        return RunChosenMode(instance, options, arguments, argumentCount);
+    } catch (const BootstrapException& failure) {
+        return FailSilently(failure.Message());
+    } catch (...) {
+        return FailSilently(UnexpectedFailure);
+    }
 }
 
 void ShowFailure(const std::wstring& message)
@@ -83,12 +117,22 @@ int Main(HINSTANCE instance)
         return RunMode(instance, arguments, argumentCount);
     } catch (const BootstrapException& failure) {
         arguments.Reset();
+        LogSetupLine(L"Failed: " + failure.Message());
         ShowFailure(failure.Message());
     } catch (...) {
         arguments.Reset();
-        ShowFailure(L"Unexpected setup error.");
+        LogSetupLine(L"Failed: " + std::wstring(UnexpectedFailure));
+        ShowFailure(UnexpectedFailure);
     }
     return 1;
+}
+
+int LoggedMain(HINSTANCE instance)
+{
+    LogSetupLine(L"Vidlark Setup " + CurrentProduct().version + L" started: " + GetCommandLineW());
+    const int code = Main(instance);
+    LogSetupLine(L"Exit code " + std::to_wstring(code));
+    return code;
 }
 
 }  // namespace
@@ -96,5 +140,5 @@ int Main(HINSTANCE instance)
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int)
 {
-    return vidlark::Main(instance);
+    return vidlark::LoggedMain(instance);
 }

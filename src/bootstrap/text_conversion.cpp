@@ -36,6 +36,23 @@ std::wstring Utf8ToWide(std::string_view text)
     return result;
 }
 
+std::wstring Utf8ToWideReplacing(std::string_view text)
+{
+    if (text.empty() || text.size() > static_cast<size_t>(INT_MAX)) {
+        return {};
+    }
+    const int inputLength = static_cast<int>(text.size());
+    const int length = MultiByteToWideChar(CP_UTF8, 0, text.data(), inputLength, nullptr, 0);
+    if (length <= 0) {
+        return {};
+    }
+    std::wstring result(static_cast<size_t>(length), L'\0');
+    if (MultiByteToWideChar(CP_UTF8, 0, text.data(), inputLength, result.data(), length) != length) {
+        return {};
+    }
+    return result;
+}
+
 std::string WideToUtf8(std::wstring_view text)
 {
     if (text.empty() || text.size() > static_cast<size_t>(INT_MAX)) {
