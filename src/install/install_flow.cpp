@@ -3,6 +3,7 @@
 #include "bootstrap/errors.h"
 #include "bootstrap/path_compare.h"
 #include "bootstrap/path_text.h"
+#include "bootstrap/setup_log.h"
 #include "bootstrap/text_conversion.h"
 #include "install/legacy_cleanup.h"
 #include "install/native_hosts.h"
@@ -100,31 +101,44 @@ void RunInstallFlow(const Options& options, const std::wstring& installFolder, c
     const ProductIdentity& product = CurrentProduct();
     const std::wstring stagingFolder = JoinPath(tempFolder, StagingFolderName);
 
+    LoggedSteps steps;
+    steps.Begin(L"Extracting the payload");
     const std::vector<std::string> payloadFiles = ExtractPayload(stagingFolder);
+    steps.Begin(L"Checking the payload's product");
     CheckPayloadProduct(stagingFolder);
+    steps.Begin(L"Making sure of the WebView2 runtime");
     EnsureWebView(tempFolder, progress);
+    steps.Begin(L"Stopping running copies of the application");
     StopRunningApplications(installFolder);
+    steps.Begin(L"Carrying over the legacy product's data");
     MigrateLegacyData();
     if (progress) {
         progress(91, options.language == L"ru" ? L"Устанавливаю Vidlark..." : L"Installing Vidlark...");
     }
 
+    steps.Begin(L"Copying the application files");
     std::filesystem::create_directories(installFolder);
     CopyStagedFiles(stagingFolder, installFolder, payloadFiles);
     CopySetupProgram(options.setupPath, installFolder);
 
+    steps.Begin(L"Registering the browser hosts");
     std::vector<std::string> ownedFiles = payloadFiles;
     ownedFiles.push_back(WideToUtf8(product.setupFileName));
     RegisterNativeHosts(installFolder, ownedFiles);
+    steps.Begin(L"Writing the installation manifests");
     // The marker goes first: a run stopped between the two writes leaves a
     // folder that uninstall recognises but removes nothing from.
     WriteJsonFile(InstallManifestPath(installFolder, product.manifestPrefix), MakeInstallManifest(product));
     WriteJsonFile(FilesManifestPath(installFolder, product.manifestPrefix), ownedFiles);
+    steps.Begin(L"Writing the Add/Remove Programs entry");
     WriteUninstallEntry(installFolder);
+    steps.Begin(L"Creating the shortcuts");
     CreateShortcuts(options, installFolder);
 
+    steps.Begin(L"Removing the legacy product");
     CleanUpLegacyProduct(installFolder);
     if (options.launch) {
+        steps.Begin(L"Starting the application");
         LaunchApplication(installFolder);
     }
 }

@@ -2,6 +2,7 @@
 
 #include "bootstrap/errors.h"
 #include "bootstrap/path_compare.h"
+#include "bootstrap/setup_log.h"
 #include "bootstrap/text_conversion.h"
 #include "install/native_hosts.h"
 #include "install/process_stop.h"
@@ -57,10 +58,14 @@ void RunUninstallFlow(const std::wstring& installFolder)
                         installFolder)) {
         throw BootstrapException(L"Vidlark installation marker not found.");
     }
+    LoggedSteps steps;
+    steps.Begin(L"Stopping running copies of the application");
     StopRunningApplications(installFolder);
+    steps.Begin(L"Removing the installed files");
     // A file that cannot be removed stops here, before any registration goes,
     // so that running the uninstall again finds everything it needs.
     RemoveOwnedFiles(installFolder, product.manifestPrefix, WideToUtf8(product.displayName));
+    steps.Begin(L"Removing the registrations and shortcuts");
     UnregisterNativeHosts(installFolder);
     RemoveShortcut(DesktopShortcutPath(product.shortcutFileName));
     RemoveShortcut(StartMenuShortcutPath(product.displayName, product.shortcutFileName));
