@@ -83,6 +83,9 @@ TEST(Utf8ToWideReplacing, KeepsTheReadableTextAndMarksTheRest)
         {"last read: '\"caf\xE9'", L"last read: '\"caf\uFFFD'"},
         {"\xFF\xFE{", L"\uFFFD\uFFFD{"},
         {"ends in half a letter \xD0", L"ends in half a letter \uFFFD"},
+        {"\xF0\x9F\x98\x80 \xF0\x9F\x98!", L"\U0001F600 \uFFFD!"},
+        // Overlong forms and encoded surrogates are no letters either.
+        {"\xC0\xAF/\xED\xA0\x80.", L"\uFFFD\uFFFD/\uFFFD\uFFFD\uFFFD."},
     };
     for (const auto& test : cases) {
         EXPECT_EQ(Utf8ToWideReplacing(test.input), test.expected) << test.input;
