@@ -28,7 +28,7 @@ void WaitForProcess(uint32_t processId)
 
 constexpr const wchar_t* UnexpectedFailure = L"Unexpected setup error.";
 
-// Everything after the command line is understood.
+// Past the command line; `silent` decides only who hears of a failure.
 int RunChosenMode(HINSTANCE instance, const Options& options, UniqueArgumentVector& arguments, int argumentCount)
 {
     if (options.waitPid != 0) {
