@@ -1,5 +1,6 @@
 #include "bootstrap/setup_log.h"
 
+#include "support/process_driver.h"
 #include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -8,7 +9,6 @@
 #include <algorithm>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace vidlark {
@@ -32,34 +32,48 @@ TEST(SetupLogLine, IsOneUtf8LineWithTimeAndProcess)
     }
 }
 
-// The uninstaller and its temporary copy write at the same time; separate
-// handles in one process race for the end of the file the same way.
-TEST(SetupLogFile, WritersAtTheSameTimeNeitherLoseNorTearLines)
+constexpr const wchar_t* WriterPathVariable = L"VIDLARK_TEST_SETUP_LOG";
+constexpr int LinesEach = 2000;
+
+std::string LineOf(DWORD writer, int index)
+{
+    return "writer " + std::to_string(writer) + " line " + std::to_string(index) + std::string(60, '.') + "\r\n";
+}
+
+// Runs only in the processes that the next test starts.
+TEST(SetupLogFile, DISABLED_WriterProcess)
+{
+    wchar_t path[MAX_PATH] = {};
+    if (GetEnvironmentVariableW(WriterPathVariable, path, MAX_PATH) == 0) {
+        GTEST_SKIP() << "started by WritersInSeveralProcessesNeitherLoseNorTearLines only";
+    }
+    for (int index = 0; index < LinesEach; ++index) {
+        AppendWholeLine(path, LineOf(GetCurrentProcessId(), index));
+    }
+}
+
+// The uninstaller and its temporary copy write at the same time. Under Wine
+// threads of one process never race here, processes do: the writers are
+// copies of this test program.
+TEST(SetupLogFile, WritersInSeveralProcessesNeitherLoseNorTearLines)
 {
     const test::TempFolder temp;
     const std::wstring path = temp / L"setup.log";
-    constexpr int Writers = 4;
-    constexpr int LinesEach = 300;
-    const auto lineOf = [](int writer, int index) {
-        return "writer " + std::to_string(writer) + " line " + std::to_string(index) + std::string(60, '.') + "\r\n";
-    };
-
-    std::vector<std::thread> writers;
-    for (int writer = 0; writer < Writers; ++writer) {
-        writers.emplace_back([&, writer] {
-            for (int index = 0; index < LinesEach; ++index) {
-                AppendWholeLine(path, lineOf(writer, index));
-            }
-        });
+    wchar_t self[MAX_PATH] = {};
+    ASSERT_NE(GetModuleFileNameW(nullptr, self, MAX_PATH), 0u);
+    SetEnvironmentVariableW(WriterPathVariable, path.c_str());
+    std::vector<test::ChildProcess> writers;
+    for (int writer = 0; writer < 4; ++writer) {
+        writers.push_back(test::StartProgram(
+            self, L"--gtest_also_run_disabled_tests --gtest_filter=SetupLogFile.DISABLED_WriterProcess"));
     }
-    for (std::thread& writer : writers) {
-        writer.join();
-    }
+    SetEnvironmentVariableW(WriterPathVariable, nullptr);
 
     std::vector<std::string> expected;
-    for (int writer = 0; writer < Writers; ++writer) {
+    for (const test::ChildProcess& writer : writers) {
+        EXPECT_EQ(test::WaitForExit(writer, 120000), 0u);
         for (int index = 0; index < LinesEach; ++index) {
-            expected.push_back(lineOf(writer, index));
+            expected.push_back(LineOf(writer.id, index));
         }
     }
     std::vector<std::string> written;
@@ -69,7 +83,8 @@ TEST(SetupLogFile, WritersAtTheSameTimeNeitherLoseNorTearLines)
     }
     std::sort(expected.begin(), expected.end());
     std::sort(written.begin(), written.end());
-    EXPECT_EQ(written, expected);
+    EXPECT_EQ(written.size(), expected.size());
+    EXPECT_TRUE(written == expected) << "lines lost or torn";
 }
 
 }  // namespace
