@@ -1,6 +1,7 @@
 #include "bootstrap/errors.h"
 #include "bootstrap/options.h"
 #include "bootstrap/result_channel.h"
+#include "bootstrap/setup_log.h"
 #include "bootstrap/setup_path.h"
 #include "bootstrap/text_conversion.h"
 #include "bootstrap/uninstaller_relaunch.h"
@@ -13,6 +14,8 @@
 
 #include <shellapi.h>
 #include <windows.h>
+
+#include <stdlib.h>
 
 #include <exception>
 #include <optional>
@@ -30,14 +33,20 @@ void WaitForProcess(uint32_t processId)
     }
 }
 
+constexpr const wchar_t* UnexpectedFailure = L"Unexpected setup error.";
+
+int FailSilently(const std::wstring& message)
+{
+    WriteErrorLog(message);
+    LogSetupLine(L"Failed: " + message);
+    return 1;
+}
+
 int RunSilentJob(const Options& options)
 {
-    try {
-        return RunSetupJob(options, [](int, const std::wstring&) {});
-    } catch (const BootstrapException& failure) {
-        WriteErrorLog(failure.Message());
-        return 1;
-    }
+    const int code = RunSetupJob(options, [](int, const std::wstring&) {});
+    LogSetupLine(L"Succeeded.");
+    return code;
 }
 
 // The uninstaller copy of a silent uninstall whose first process waits for
@@ -54,13 +63,15 @@ int UninstallForWaitingProcess(Options options, const ResultChannel& channel)
         // default folder, which may hold another installation.
         options.installDir = ResolveInstallDirectory(options);
         options.waitPidAwaitsResult = true;
-        result = RunSetupJob(options, [](int, const std::wstring&) {});
+        result = RunSilentJob(options);
     } catch (const BootstrapException& failure) {
-        WriteErrorLog(failure.Message());
+        FailSilently(failure.Message());
     } catch (const std::exception& error) {
         // The folder's resolution runs outside the job, which would have
         // turned this into its own failure.
-        WriteErrorLog(Utf8ToWide(error.what()));
+        FailSilently(Utf8ToWideReplacing(error.what()));
+    } catch (...) {
+        FailSilently(UnexpectedFailure);
     }
     PostResult(channel, static_cast<DWORD>(result));
     if (result != 0) {
@@ -75,9 +86,9 @@ int UninstallForWaitingProcess(Options options, const ResultChannel& channel)
     return RunSilentJob(options);
 }
 
-int RunMode(HINSTANCE instance, UniqueArgumentVector& arguments, int argumentCount)
+// Past the command line; `silent` decides only who hears of a failure.
+int RunChosenMode(HINSTANCE instance, const Options& options, UniqueArgumentVector& arguments, int argumentCount)
 {
-    Options options = ParseCommandLine(argumentCount, arguments.Get());
     // A first process that waits for this copy's result does not end before
     // it has it: waiting for it here would only cost the full 30 seconds.
     std::optional<ResultChannel> awaitingFirstProcess;
@@ -91,7 +102,10 @@ int RunMode(HINSTANCE instance, UniqueArgumentVector& arguments, int argumentCou
         // A running image cannot delete itself: a temporary copy uninstalls.
         // A silent run waits for its result, since its exit code is the only
         // report a caller gets; the window shows its own.
-        return RelaunchUninstaller(argumentCount, arguments.Get(), options.silent);
+        const int code = RelaunchUninstaller(argumentCount, arguments.Get(), options.silent);
+        LogSetupLine(options.silent ? L"The temporary copy of the setup program ended the uninstall."
+                                    : L"The uninstall goes on in a temporary copy of the setup program.");
+        return code;
     }
     arguments.Reset();
 
@@ -101,9 +115,31 @@ int RunMode(HINSTANCE instance, UniqueArgumentVector& arguments, int argumentCou
     if (options.silent) {
         return RunSilentJob(options);
     }
-    options.silent = false;
-    RunSetupWindow(instance, options);
+    Options windowOptions = options;
+    windowOptions.silent = false;
+    RunSetupWindow(instance, windowOptions);
     return 0;
+}
+
+int RunMode(HINSTANCE instance, UniqueArgumentVector& arguments, int argumentCount)
+{
+    const Options options = ParseCommandLine(argumentCount, arguments.Get());
+    if (!options.silent) {
+        return RunChosenMode(instance, options, arguments, argumentCount);
+    }
+    // A deployment tool waits for a silent run to end: past a readable command
+    // line, nothing it does may stop at a box that nobody will answer. The
+    // system's own boxes (no disk in a drive, a crash report) and the C
+    // runtime's stay away too.
+    SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
+    _set_error_mode(_OUT_TO_STDERR);
+    try {
+        return RunChosenMode(instance, options, arguments, argumentCount);
+    } catch (const BootstrapException& failure) {
+        return FailSilently(failure.Message());
+    } catch (...) {
+        return FailSilently(UnexpectedFailure);
+    }
 }
 
 void ShowFailure(const std::wstring& message)
@@ -142,12 +178,22 @@ int Main(HINSTANCE instance)
         return RunMode(instance, arguments, argumentCount);
     } catch (const BootstrapException& failure) {
         arguments.Reset();
+        LogSetupLine(L"Failed: " + failure.Message());
         ShowFailure(failure.Message());
     } catch (...) {
         arguments.Reset();
-        ShowFailure(L"Unexpected setup error.");
+        LogSetupLine(L"Failed: " + std::wstring(UnexpectedFailure));
+        ShowFailure(UnexpectedFailure);
     }
     return 1;
+}
+
+int LoggedMain(HINSTANCE instance)
+{
+    LogSetupLine(L"Vidlark Setup " + CurrentProduct().version + L" started: " + GetCommandLineW());
+    const int code = Main(instance);
+    LogSetupLine(L"Exit code " + std::to_wstring(code));
+    return code;
 }
 
 }  // namespace
@@ -155,5 +201,5 @@ int Main(HINSTANCE instance)
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int)
 {
-    return vidlark::Main(instance);
+    return vidlark::LoggedMain(instance);
 }

@@ -3,6 +3,7 @@
 #include "bootstrap/errors.h"
 #include "bootstrap/path_compare.h"
 #include "bootstrap/path_text.h"
+#include "bootstrap/setup_log.h"
 #include "bootstrap/text_conversion.h"
 #include "install/legacy_cleanup.h"
 #include "install/native_hosts.h"
@@ -122,21 +123,29 @@ void RunInstallFlow(const Options& options, const std::wstring& installFolder, c
     const ProductIdentity& product = CurrentProduct();
     const std::wstring stagingFolder = JoinPath(tempFolder, StagingFolderName);
 
+    LoggedSteps steps;
+    steps.Begin(L"Extracting the payload");
     const std::vector<std::string> payloadFiles = ExtractPayload(stagingFolder);
+    steps.Begin(L"Checking the payload's product");
     CheckPayloadProduct(stagingFolder);
+    steps.Begin(L"Checking what the installation folder holds");
     const std::vector<std::string> ownedFiles = PlannedOwnedFiles(payloadFiles);
     // Files of the same names that the installation already there does not
     // own are the user's: refused before anything on the machine changes.
     const EarlierInstallation earlier = ReadEarlierInstallation(installFolder, product);
     RefuseForeignFiles(installFolder, product, earlier, ownedFiles);
 
+    steps.Begin(L"Making sure of the WebView2 runtime");
     EnsureWebView(tempFolder, progress);
+    steps.Begin(L"Stopping running copies of the application");
     StopRunningApplications(installFolder, options.waitPid);
+    steps.Begin(L"Carrying over the legacy product's data");
     MigrateLegacyData();
     if (progress) {
         progress(91, options.language == L"ru" ? L"Устанавливаю Vidlark..." : L"Installing Vidlark...");
     }
 
+    steps.Begin(L"Copying the application files");
     std::filesystem::create_directories(installFolder);
     // Everything is owned before it is written: the marker first, since an
     // uninstall acts on a files manifest only beside it, then every file the
@@ -151,18 +160,24 @@ void RunInstallFlow(const Options& options, const std::wstring& installFolder, c
     for (const std::wstring& hostName : product.hostNames) {
         PrepareOwnedTarget(HostManifestPath(installFolder, hostName));
     }
+    steps.Begin(L"Registering the browser hosts");
     std::vector<std::string> hostManifests;  // already in the planned list
     RegisterNativeHosts(installFolder, hostManifests);
 
+    steps.Begin(L"Removing what the earlier version alone owned");
     // Gone before the list stops naming them, so that a run stopped in
     // between still leaves them to the uninstall.
     RemoveNoLongerOwned(installFolder, product, earlier.ownedFiles, ownedFiles);
     WriteOwnedJson(filesManifest, ownedFiles);
+    steps.Begin(L"Writing the Add/Remove Programs entry");
     WriteUninstallEntry(installFolder);
+    steps.Begin(L"Creating the shortcuts");
     CreateShortcuts(options, installFolder);
 
+    steps.Begin(L"Removing the legacy product");
     CleanUpLegacyProduct(installFolder);
     if (options.launch) {
+        steps.Begin(L"Starting the application");
         LaunchApplication(installFolder);
     }
 }

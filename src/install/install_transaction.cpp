@@ -1,5 +1,6 @@
 #include "install/install_transaction.h"
 
+#include "bootstrap/setup_log.h"
 #include "install/install_flow.h"
 #include "install/install_location.h"
 #include "install/uninstall_flow.h"
@@ -9,6 +10,7 @@ namespace vidlark {
 void RunInstallTransaction(const Options& options, const std::wstring& tempFolder, const ProgressCallback& progress)
 {
     const std::wstring installFolder = ResolveInstallDirectory(options);
+    LogSetupLine((options.uninstall ? L"Uninstalling from " : L"Installing into ") + installFolder);
     if (options.uninstall) {
         RunUninstallFlow(installFolder, options.waitPid, options.waitPidAwaitsResult ? options.waitPid : 0);
     } else {

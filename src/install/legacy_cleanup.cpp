@@ -1,7 +1,9 @@
 #include "install/legacy_cleanup.h"
 
+#include "bootstrap/errors.h"
 #include "bootstrap/path_compare.h"
 #include "bootstrap/path_text.h"
+#include "bootstrap/setup_log.h"
 #include "bootstrap/text_conversion.h"
 #include "install/install_location.h"
 #include "install/process_stop.h"
@@ -13,6 +15,8 @@
 
 #include <shlobj.h>
 #include <windows.h>
+
+#include <exception>
 
 namespace vidlark {
 
@@ -38,17 +42,63 @@ bool IsLegacyProductPresent(const std::wstring& legacyFolder, const std::wstring
            PathExists(FilesManifestPath(legacyFolder, legacy.manifestPrefix));
 }
 
+namespace {
+
+// The description of whatever a step threw, for the setup log.
+template <typename Step>
+std::wstring FailureOf(Step step)
+{
+    try {
+        step();
+    } catch (const BootstrapException& failure) {
+        return failure.Message().empty() ? L"failed" : failure.Message();
+    } catch (const std::exception& failure) {
+        return Utf8ToWideReplacing(failure.what());
+    }
+    return {};
+}
+
+template <typename LinkPath>
+void RemoveLegacyShortcut(LinkPath linkPath)
+{
+    std::wstring link;
+    const std::wstring failure = FailureOf([&] {
+        link = linkPath();
+        RemoveShortcut(link);
+    });
+    if (!failure.empty()) {
+        LogSetupWarning(L"The legacy shortcut " + link + L" was left: " + failure);
+    }
+}
+
+}  // namespace
+
 void CleanUpLegacyProduct(const std::wstring& installFolder)
 {
     const ProductIdentity& legacy = LegacyProduct();
-    const std::wstring legacyFolder = LegacyProductFolder();
-    if (IsLegacyProductPresent(legacyFolder, installFolder)) {
-        StopRunningApplications(legacyFolder);
-        RemoveOwnedFiles(legacyFolder, legacy.manifestPrefix, WideToUtf8(legacy.displayName));
+    // By now the new installation is complete: whatever the legacy product's
+    // state, it must not turn the run into a failure that every retry repeats.
+    std::wstring legacyFolder;
+    const std::wstring failure = FailureOf([&] {
+        legacyFolder = LegacyProductFolder();
+        if (IsLegacyProductPresent(legacyFolder, installFolder)) {
+            StopRunningApplications(legacyFolder);
+            RemoveOwnedFiles(legacyFolder, legacy.manifestPrefix, WideToUtf8(legacy.displayName));
+        }
+    });
+    if (!failure.empty()) {
+        // Its Add/Remove Programs entry and shortcuts stay with it: the entry
+        // still uninstalls it and tells the next run where it lies, and the
+        // shortcuts still start it. Removed, they would orphan a product that
+        // is still there.
+        LogSetupWarning(L"The legacy product in " + (legacyFolder.empty() ? L"its folder" : legacyFolder) +
+                        L" could not be removed and was left, with its Add/Remove Programs entry and shortcuts: " +
+                        failure);
+        return;
     }
     RegDeleteTreeW(HKEY_CURRENT_USER, (UninstallKeyPath + legacy.registryName).c_str());
-    RemoveShortcut(DesktopShortcutPath(legacy.shortcutFileName));
-    RemoveShortcut(StartMenuShortcutPath(legacy.displayName, legacy.shortcutFileName));
+    RemoveLegacyShortcut([&] { return DesktopShortcutPath(legacy.shortcutFileName); });
+    RemoveLegacyShortcut([&] { return StartMenuShortcutPath(legacy.displayName, legacy.shortcutFileName); });
 }
 
 }  // namespace vidlark

@@ -14,7 +14,11 @@ std::wstring LegacyProductFolder();
 bool IsLegacyProductPresent(const std::wstring& legacyFolder, const std::wstring& installFolder);
 
 // Removes what the legacy product owns (when present), its Add/Remove
-// Programs key and its shortcuts (always); its Start-menu folder stays.
+// Programs key and its shortcuts; its Start-menu folder stays. Never throws:
+// a legacy product that cannot be removed (a damaged manifest, an unsafe
+// entry, a foreign identity, a file that will not go) is left whole, key and
+// shortcuts included, and named in the setup log, as is a shortcut that
+// cannot be removed.
 void CleanUpLegacyProduct(const std::wstring& installFolder);
 
 }  // namespace vidlark

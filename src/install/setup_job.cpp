@@ -1,6 +1,7 @@
 #include "install/setup_job.h"
 
 #include "bootstrap/errors.h"
+#include "bootstrap/setup_log.h"
 #include "bootstrap/setup_path.h"
 #include "bootstrap/text_conversion.h"
 #include "bootstrap/unique_handle.h"
@@ -32,10 +33,14 @@ void RunCoreExtractTest(const std::wstring& tempFolder)
 void RunWork(const Options& options, const std::wstring& tempFolder, const ProgressCallback& progress)
 {
     if (options.testCoreExtract) {
+        LoggedSteps steps;
+        steps.Begin(L"Extracting the payload and running the self-test");
         RunCoreExtractTest(tempFolder);
         return;
     }
     if (!options.uninstall) {
+        LoggedSteps steps;
+        steps.Begin(L"Making sure of the .NET Desktop Runtime");
         EnsureDesktopRuntime(options, tempFolder, progress);
     }
     if (!options.testRuntimeDownload) {
@@ -64,9 +69,9 @@ int RunSetupJobOn(WORD architecture, const Options& options, const ProgressCallb
         try {
             RunWork(options, tempFolder, progress);
         } catch (const std::exception& error) {
-            // Strict on purpose: a description that is not UTF-8 leaves as the
-            // conversion's own error.
-            throw BootstrapException(Utf8ToWide(error.what()));
+            // Lenient: a parse error quotes the raw bytes of a damaged file, and
+            // a strict conversion would turn the message into an error of its own.
+            throw BootstrapException(Utf8ToWideReplacing(error.what()));
         }
     }
 

@@ -2,6 +2,7 @@
 
 #include "bootstrap/errors.h"
 #include "bootstrap/path_compare.h"
+#include "bootstrap/setup_log.h"
 #include "bootstrap/text_conversion.h"
 #include "install/native_hosts.h"
 #include "install/process_stop.h"
@@ -73,11 +74,15 @@ void RunUninstallFlow(const std::wstring& installFolder, uint32_t sparedProcessI
         (PathExists(FilesManifestPath(installFolder, product.manifestPrefix)) || !EntryRecordsFolder(installFolder))) {
         throw BootstrapException(L"Vidlark installation marker not found.");
     }
+    LoggedSteps steps;
+    steps.Begin(L"Stopping running copies of the application");
     StopRunningApplications(installFolder, sparedProcessId);
+    steps.Begin(L"Removing the installed files");
     // A file that cannot be removed stops here, before any registration goes,
     // so that running the uninstall again finds everything it needs.
     RemoveOwnedFilesExcept(installFolder, product.manifestPrefix, WideToUtf8(product.displayName),
                            holdingProcessId != 0 ? ProcessImagePath(holdingProcessId) : std::wstring());
+    steps.Begin(L"Removing the registrations and shortcuts");
     UnregisterNativeHosts(installFolder);
     RemoveShortcutInto(DesktopShortcutPath(product.shortcutFileName), installFolder);
     RemoveShortcutInto(StartMenuShortcutPath(product.displayName, product.shortcutFileName), installFolder);

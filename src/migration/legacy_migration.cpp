@@ -2,9 +2,11 @@
 
 #include "bootstrap/errors.h"
 #include "bootstrap/path_text.h"
+#include "bootstrap/setup_log.h"
 #include "bootstrap/text_conversion.h"
 #include "bootstrap/unique_handle.h"
 #include "install/install_location.h"
+#include "migration/uncopyable_name.h"
 #include "payload/owned_removal.h"
 #include "payload/safe_path.h"
 
@@ -13,6 +15,7 @@
 
 #include <filesystem>
 #include <system_error>
+#include <vector>
 
 namespace vidlark {
 
@@ -43,28 +46,66 @@ void MoveFolder(const std::wstring& from, const std::wstring& to)
     }
 }
 
-void CopyMissingFile(const std::wstring& source, const std::wstring& applicationFolder,
-                     const std::wstring& relativePath)
+// A copy in progress never carries the final name: a run killed halfway
+// would leave a truncated file that every later run keeps as the
+// application's own copy. The partial file sits beside the target, on the
+// same volume, so that the rename is one step.
+constexpr const wchar_t* PartialCopySuffix = L".vidlark-partial";
+
+// A leftover of an interrupted run, read-only when its source was.
+void RemovePartialCopy(const std::wstring& partial)
+{
+    SetFileAttributesW(partial.c_str(), FILE_ATTRIBUTE_NORMAL);
+    DeleteFileW(partial.c_str());
+}
+
+bool IsFolder(const std::wstring& path)
+{
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+// Empty when the file was copied or the application has its own; else why
+// it stays in the legacy folder.
+std::wstring CopyMissingFile(const std::wstring& source, const std::wstring& applicationFolder,
+                             const std::wstring& relativePath)
 {
     // The owned-path rules refuse a target reached through a link, so the
     // copy cannot write outside the application's data folder.
     const std::wstring target = ResolveOwnedPath(applicationFolder, WideToUtf8(relativePath));
+    const std::wstring partial = ResolveOwnedPath(applicationFolder, WideToUtf8(relativePath + PartialCopySuffix));
     if (PathExists(target)) {
-        return;  // the application's own copy wins
+        RemovePartialCopy(partial);
+        // The application's own copy wins; a folder is no copy of a file.
+        return IsFolder(target) ? L"the application has a folder of that name" : L"";
     }
     // Only the parents of copied files are made: empty legacy folders stay behind.
     std::filesystem::create_directories(std::filesystem::path(target).parent_path());
-    if (!CopyFileW(source.c_str(), target.c_str(), /* bFailIfExists */ TRUE)) {
-        ThrowFileSystemError("cannot copy file", source, target, GetLastError());
+    RemovePartialCopy(partial);
+    if (!CopyFileW(source.c_str(), partial.c_str(), /* bFailIfExists */ TRUE)) {
+        ThrowFileSystemError("cannot copy file", source, partial, GetLastError());
     }
+    // Never over a target that appeared meanwhile: that one is the application's.
+    if (!MoveFileExW(partial.c_str(), target.c_str(), /* dwFlags */ 0)) {
+        const DWORD error = GetLastError();
+        RemovePartialCopy(partial);
+        if (error != ERROR_ALREADY_EXISTS && error != ERROR_FILE_EXISTS) {
+            ThrowFileSystemError("cannot rename", partial, target, error);
+        }
+    }
+    return {};
 }
 
 // Parents before their contents, each folder in the order the system lists
 // it. The standard library's walk cannot be used: it enters folder links and
 // never reports a link here, so every entry's kind comes from its Win32
-// attributes and reparse tag instead.
+// attributes and reparse tag instead. What can never be carried over (a name
+// Windows paths cannot express, a folder where the application has a file)
+// is left behind and reported, not failed on: otherwise every install would
+// fail the same way, and the legacy folder keeps it anyway.
 void MergeFolder(const std::wstring& legacyFolder, const std::wstring& applicationFolder,
-                 const std::wstring& relativeFolder, MigrationEntryClassifier classify)
+                 const std::wstring& relativeFolder, MigrationEntryClassifier classify,
+                 std::vector<LeftLegacyEntry>& left)
 {
     const std::wstring folder = relativeFolder.empty() ? legacyFolder : JoinPath(legacyFolder, relativeFolder);
     WIN32_FIND_DATAW entry{};
@@ -79,18 +120,31 @@ void MergeFolder(const std::wstring& legacyFolder, const std::wstring& applicati
         }
         const std::wstring relativePath = relativeFolder.empty() ? name : JoinPath(relativeFolder, name);
         const bool reparsePoint = (entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
-        switch (classify(entry.dwFileAttributes, reparsePoint ? entry.dwReserved0 : 0)) {
-        case MigrationEntryKind::SymbolicLink:
+        const MigrationEntryKind kind = classify(entry.dwFileAttributes, reparsePoint ? entry.dwReserved0 : 0);
+        if (kind == MigrationEntryKind::SymbolicLink) {
             throw BootstrapException(L"Cannot migrate linked application data.");
-        case MigrationEntryKind::RegularFile:
-            CopyMissingFile(JoinPath(legacyFolder, relativePath), applicationFolder, relativePath);
-            break;
-        case MigrationEntryKind::Folder:
-            MergeFolder(legacyFolder, applicationFolder, relativePath, classify);
-            break;
-        case MigrationEntryKind::OtherLink:
-            break;
         }
+        if (kind == MigrationEntryKind::OtherLink) {
+            continue;
+        }
+        if (std::wstring reason = UncopyableNameReason(name); !reason.empty()) {
+            left.push_back({relativePath, std::move(reason)});
+            continue;
+        }
+        if (kind == MigrationEntryKind::RegularFile) {
+            if (std::wstring reason = CopyMissingFile(JoinPath(legacyFolder, relativePath), applicationFolder,
+                                                      relativePath);
+                !reason.empty()) {
+                left.push_back({relativePath, std::move(reason)});
+            }
+            continue;
+        }
+        const std::wstring target = JoinPath(applicationFolder, relativePath);
+        if (PathExists(target) && !IsFolder(target)) {
+            left.push_back({relativePath, L"the application has a file of that name"});
+            continue;
+        }
+        MergeFolder(legacyFolder, applicationFolder, relativePath, classify, left);
     } while (FindNextFileW(search.Get(), &entry));
     const DWORD error = GetLastError();
     if (error != ERROR_NO_MORE_FILES) {
@@ -105,22 +159,28 @@ std::wstring RoamingDataFolder(const std::wstring& name)
 
 }  // namespace
 
-void MigrateDataFolder(const std::wstring& legacyFolder, const std::wstring& applicationFolder,
-                       MigrationEntryClassifier classify)
+std::vector<LeftLegacyEntry> MigrateDataFolder(const std::wstring& legacyFolder, const std::wstring& applicationFolder,
+                                               MigrationEntryClassifier classify)
 {
+    std::vector<LeftLegacyEntry> left;
     if (!PathExists(legacyFolder)) {
-        return;
+        return left;
     }
     if (!PathExists(applicationFolder)) {
         MoveFolder(legacyFolder, applicationFolder);
-        return;
+        return left;
     }
-    MergeFolder(legacyFolder, applicationFolder, /* relativeFolder */ L"", classify);
+    MergeFolder(legacyFolder, applicationFolder, /* relativeFolder */ L"", classify, left);
+    return left;
 }
 
 void MigrateLegacyData()
 {
-    MigrateDataFolder(RoamingDataFolder(LegacyDataFolderName), RoamingDataFolder(ApplicationDataFolderName));
+    const std::wstring legacyFolder = RoamingDataFolder(LegacyDataFolderName);
+    for (const LeftLegacyEntry& entry : MigrateDataFolder(legacyFolder, RoamingDataFolder(ApplicationDataFolderName))) {
+        LogSetupWarning(L"Legacy data not carried over, left in place: " + JoinPath(legacyFolder, entry.relativePath) +
+                        L" (" + entry.reason + L")");
+    }
 }
 
 }  // namespace vidlark

@@ -1,6 +1,7 @@
 #include "ui/setup_worker.h"
 
 #include "bootstrap/errors.h"
+#include "bootstrap/setup_log.h"
 #include "install/setup_job.h"
 #include "ui/window_pages.h"
 #include "ui/worker_messages.h"
@@ -76,6 +77,7 @@ void WorkerMain(std::unique_ptr<WorkerCapture> capture)
         result->status = 1;
         result->message = UnexpectedFailure;
     }
+    LogSetupLine(result->status == 0 ? L"Succeeded." : L"Failed: " + result->message);
     DeliverResult(window, std::move(result));
 }
 

@@ -18,6 +18,33 @@ TEST_F(FailurePath, PayloadProductMismatchChangesNothingOutsideTheTemporaryFolde
     }
 }
 
+// A deployment tool waits for a silent run to end: whatever the run meets, it
+// ends in the error log and exit code 1, never in a box nobody answers.
+TEST_F(FailurePath, ASilentRunThatMeetsUnreadableBytesNeverWaitsForAPerson)
+{
+    const std::wstring folder = temp / L"Vidlark";
+    ASSERT_TRUE(Install(folder));
+    // The parser's message quotes the raw byte, which is not UTF-8.
+    WriteFileBytes(folder + L"\\.vidlark-files.json", "[\"Vidlark.exe\", \"caf\xE9.txt\"]");
+
+    ChildProcess setup = StartProgram(VIDLARK_TEST_SETUP_EXE, L"--silent --uninstall --from-temp " + DirArgument(folder));
+    const std::optional<DWORD> code = WaitForExit(setup, 60000);
+    if (!code) {
+        const HWND box = WaitForMessageBox(setup.id, L"Vidlark Setup", 1000);
+        FAIL() << "still running after a minute"
+               << (box ? ", showing the box \"" + Utf8(MessageBoxText(box)) + "\"" : std::string());
+    }
+    EXPECT_EQ(*code, 1u);
+    const std::string message = ErrorLogMessage();
+    EXPECT_EQ(message.rfind("[json.exception.parse_error.101]", 0), 0u) << message;
+    EXPECT_NE(message.find("caf\xEF\xBF\xBD"), std::string::npos) << message;
+    const std::vector<std::string> lines = SetupLogLines(setup.id);
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[lines.size() - 2], "Failed: " + message);
+    EXPECT_EQ(lines.back(), "Exit code 1");
+    EXPECT_TRUE(std::filesystem::exists(folder + L"\\Vidlark.exe")) << "removed files on a damaged list";
+}
+
 TEST_F(FailurePath, AFolderWithoutTheMarkerIsRefusedAndKeepsEverything)
 {
     // Files that look like an installation, and registrations that point at

@@ -2,6 +2,7 @@
 
 #include "payload/folder_removal.h"
 
+#include <algorithm>
 #include <cwctype>
 #include <functional>
 
@@ -86,6 +87,66 @@ TEST_F(LegacyCleanup, OnlyWhenAllFourConditionsHoldButItsKeyAndShortcutsGoEither
         EXPECT_TRUE(std::filesystem::exists(install + L"\\.vidlark-files.json"));
     }
     RemoveFolderTree(byDefault);
+}
+
+// By the time the legacy product is removed the new installation is complete:
+// a legacy product that cannot be removed must not fail the run, and every
+// retry with it.
+TEST_F(LegacyCleanup, ADamagedLegacyProductIsLeftWholeAndNamedInTheSetupLog)
+{
+    const std::wstring install = temp / L"Vidlark";
+    const std::wstring legacy = temp / L"Orvanta";
+    const auto utf16 = [](const std::wstring& text) {
+        return "\xFF\xFE" + std::string(reinterpret_cast<const char*>(text.data()), text.size() * sizeof(wchar_t));
+    };
+    const struct {
+        const char* name;
+        const wchar_t* manifest;  // which of its two manifests is replaced
+        std::string bytes;
+    } cases[] = {
+        {"install manifest saved as UTF-16", L".orvanta-media-downloader-install.json",
+         utf16(L"{\"product\": \"Orvanta Media Downloader\"}")},
+        {"files manifest that is not UTF-8", L".orvanta-media-downloader-files.json",
+         "[\"OrvantaVurovUdizezariv.exe\", \"caf\xE9.txt\"]"},
+        {"files manifest naming a file outside its folder", L".orvanta-media-downloader-files.json",
+         "[\"OrvantaVurovUdizezariv.exe\", \"../Vidlark/Vidlark.exe\"]"},
+        {"another product's identity", L".orvanta-media-downloader-install.json", "{\"product\": \"Someone Else\"}"},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        ForgetInstallations();
+        RemoveFolderTree(install);
+        RemoveFolderTree(legacy);
+        MakeLegacyInstallation(legacy);
+        SetValue(LegacyEntryKey, L"InstallLocation", legacy);
+        WriteFileBytes(legacy + L"\\" + test.manifest, test.bytes);
+        const std::vector<std::wstring> legacyFiles = FilesBelow(legacy);
+        const std::map<std::wstring, std::wstring> legacyEntry = RegistryValues(LegacyEntryKey);
+
+        ChildProcess setup = StartProgram(VIDLARK_TEST_SETUP_EXE, L"--silent " + DirArgument(install));
+        const std::optional<DWORD> code = WaitForExit(setup, 120000);
+        ASSERT_TRUE(code.has_value()) << "still running after two minutes";
+        EXPECT_EQ(*code, 0u) << ErrorLogMessage();
+
+        EXPECT_EQ(FilesBelow(legacy), legacyFiles);
+        EXPECT_EQ(ReadFileBytes(legacy + L"\\" + test.manifest), test.bytes);
+        EXPECT_EQ(RegistryValues(LegacyEntryKey), legacyEntry);
+        EXPECT_TRUE(std::filesystem::exists(DesktopLink(LegacyLink)));
+        EXPECT_TRUE(std::filesystem::exists(StartMenuLink(LegacyMenuFolder, LegacyLink)));
+        EXPECT_TRUE(std::filesystem::exists(install + L"\\Vidlark.exe"));
+        EXPECT_TRUE(std::filesystem::exists(install + L"\\.vidlark-files.json"));
+        EXPECT_FALSE(RegistryValues(EntryKey).empty());
+
+        const std::vector<std::string> lines = SetupLogLines(setup.id);
+        const std::string warning = "WARNING: The legacy product in " + Utf8(legacy) + " could not be removed";
+        EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                                [&](const std::string& line) { return line.rfind(warning, 0) == 0; }),
+                  1)
+            << warning;
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines.back(), "Exit code 0");
+    }
+    RemoveFolderTree(legacy);
 }
 
 TEST_F(LegacyCleanup, UninstallNeverTouchesTheLegacyProduct)

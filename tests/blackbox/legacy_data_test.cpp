@@ -1,6 +1,10 @@
 #include "installation_fixture.h"
 
+#include "bootstrap/unique_handle.h"
+#include "payload/folder_removal.h"
 #include "support/roaming_data_guard.h"
+
+#include <algorithm>
 
 namespace vidlark::test {
 namespace {
@@ -28,6 +32,97 @@ TEST_F(LegacyData, IsMovedByTheFirstInstallAndMergedByALaterOne)
     EXPECT_EQ(ReadFileBytes(roaming.application / L"settings.json"), "application settings");
     EXPECT_EQ(ReadFileBytes(roaming.application / L"history.db"), "history");
     EXPECT_EQ(ReadFileBytes(roaming.legacy / L"settings.json"), "newer legacy settings");
+}
+
+std::wstring Verbatim(const std::filesystem::path& path)
+{
+    return L"\\\\?\\" + path.wstring();
+}
+
+// Names that ordinary paths cannot express ("notes." is opened as "notes",
+// "aux.txt" as a device), made as a tool that bypasses the name rules would.
+void WriteVerbatim(const std::filesystem::path& path, const std::string& bytes)
+{
+    CreateDirectoryW(Verbatim(path.parent_path()).c_str(), nullptr);
+    UniqueFileHandle file(CreateFileW(Verbatim(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr));
+    ASSERT_TRUE(file) << Utf8(path.wstring());
+    DWORD written = 0;
+    WriteFile(file.Get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+}
+
+TEST_F(LegacyData, WhatCanNeverBeCopiedStaysInTheLegacyFolderAndIsNamedInTheSetupLog)
+{
+    const ScopeExit removeOddNames([&] { RemoveFolderTree(Verbatim(roaming.legacy)); });
+    const std::wstring folder = temp / L"Vidlark";
+    WriteFileBytes(roaming.application / L"settings.json", "application settings");
+    WriteFileBytes(roaming.application / L"cache", "a file where the legacy data has a folder");
+    WriteFileBytes(roaming.legacy / L"history.db", "history");
+    WriteFileBytes(roaming.legacy / L"cache" / L"a.bin", "cached");
+    WriteVerbatim(roaming.legacy / L"aux.txt", "device name");
+    WriteVerbatim(roaming.legacy / L"notes.", "trailing dot");
+    WriteVerbatim(roaming.legacy / L"draft ", "trailing space");
+
+    ChildProcess setup = StartProgram(VIDLARK_TEST_SETUP_EXE, L"--silent " + DirArgument(folder));
+    ASSERT_EQ(WaitForExit(setup, 120000), 0u) << ErrorLogMessage();
+    EXPECT_EQ(ReadFileBytes(roaming.application / L"history.db"), "history");
+    std::vector<std::wstring> files = FilesBelow(roaming.application);
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(files, (std::vector<std::wstring>{L"cache", L"history.db", L"settings.json"}));
+
+    const std::vector<std::string> lines = SetupLogLines(setup.id);
+    for (const std::wstring name : {L"aux.txt", L"notes.", L"draft ", L"cache"}) {
+        const std::string left =
+            "WARNING: Legacy data not carried over, left in place: " + Utf8((roaming.legacy / name).wstring()) + " (";
+        EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                                [&](const std::string& line) { return line.rfind(left, 0) == 0; }),
+                  1)
+            << left;
+        EXPECT_NE(GetFileAttributesW(Verbatim(roaming.legacy / name).c_str()), INVALID_FILE_ATTRIBUTES) << left;
+    }
+}
+
+// A large file copied when the run is killed: the next run must carry it over
+// whole, not keep a truncated copy as the application's own.
+TEST_F(LegacyData, ACopyCutShortByAKilledRunIsCompletedByTheNextRun)
+{
+    const std::wstring folder = temp / L"Vidlark";
+    WriteFileBytes(roaming.application / L"settings.json", "application settings");
+    std::string large(192u << 20, '\0');
+    for (size_t i = 0; i < large.size(); i += 4096) {
+        large[i] = static_cast<char>('a' + (i / 4096) % 26);
+    }
+    WriteFileBytes(roaming.legacy / L"library.db", large);
+    // Whatever the copy is called while it runs.
+    const auto copied = [&] {
+        std::vector<std::wstring> names;
+        WIN32_FIND_DATAW entry{};
+        UniqueFindHandle search(FindFirstFileW((roaming.application / L"library.db*").c_str(), &entry));
+        for (bool more = search.Valid(); more; more = FindNextFileW(search.Get(), &entry) != FALSE) {
+            names.push_back(entry.cFileName);
+        }
+        return names;
+    };
+
+    ChildProcess setup = StartProgram(VIDLARK_TEST_SETUP_EXE, L"--silent " + DirArgument(folder));
+    bool killedWhileCopying = false;
+    while (!WaitForExit(setup, 1).has_value()) {
+        if (!copied().empty()) {
+            killedWhileCopying = TerminateProcess(setup.process.Get(), 255) != FALSE;
+            break;
+        }
+    }
+    WaitForExit(setup, 10000);
+    RemoveFolderTree(JobFolder(setup.id).wstring());
+    ASSERT_TRUE(killedWhileCopying) << "the run ended before the copy could be cut short";
+    const std::filesystem::path target = roaming.application / L"library.db";
+    if (std::filesystem::exists(target)) {
+        EXPECT_EQ(std::filesystem::file_size(target), large.size()) << "a cut copy carries the final name";
+    }
+
+    ASSERT_TRUE(Install(folder));
+    EXPECT_EQ(copied(), std::vector<std::wstring>{L"library.db"});
+    EXPECT_TRUE(ReadFileBytes(target) == large) << "the copy is not whole";
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace vidlark::test {
 
@@ -38,6 +39,33 @@ protected:
     }
 
     static std::string ErrorLogBytes() { return ReadFileBytes(ErrorLog()); }
+
+    static std::filesystem::path SetupLog()
+    {
+        return std::filesystem::temp_directory_path() / L"Vidlark-setup.log";
+    }
+
+    // What one process wrote to the setup log, in order, each line without
+    // its time and process id (UTF-8, no line break).
+    static std::vector<std::string> SetupLogLines(DWORD processId)
+    {
+        const std::string marker = "Z [" + std::to_string(processId) + "] ";
+        std::vector<std::string> lines;
+        const std::string content = ReadFileBytes(SetupLog());
+        for (size_t start = 0; start < content.size();) {
+            size_t end = content.find("\r\n", start);
+            if (end == std::string::npos) {
+                end = content.size();
+            }
+            const std::string line = content.substr(start, end - start);
+            const size_t found = line.find(marker);
+            if (found != std::string::npos) {
+                lines.push_back(line.substr(found + marker.size()));
+            }
+            start = end + 2;
+        }
+        return lines;
+    }
 
     // The setup window of a process started without --silent, waiting up to
     // `timeoutMs`; null when none appears. It stays until it is closed.

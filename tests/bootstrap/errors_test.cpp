@@ -71,6 +71,27 @@ TEST(Utf8ToWide, ConvertsStrictly)
     }
 }
 
+TEST(Utf8ToWideReplacing, KeepsTheReadableTextAndMarksTheRest)
+{
+    // The shape of a parse error that quotes a damaged file's bytes.
+    const struct {
+        const char* input;
+        std::wstring expected;
+    } cases[] = {
+        {"", L""},
+        {"\xD0\x93\xD0\xBE\xD1\x82\xD0\xBE\xD0\xB2\xD0\xBE", L"Готово"},
+        {"last read: '\"caf\xE9'", L"last read: '\"caf\uFFFD'"},
+        {"\xFF\xFE{", L"\uFFFD\uFFFD{"},
+        {"ends in half a letter \xD0", L"ends in half a letter \uFFFD"},
+        {"\xF0\x9F\x98\x80 \xF0\x9F\x98!", L"\U0001F600 \uFFFD!"},
+        // Overlong forms and encoded surrogates are no letters either.
+        {"\xC0\xAF/\xED\xA0\x80.", L"\uFFFD\uFFFD/\uFFFD\uFFFD\uFFFD."},
+    };
+    for (const auto& test : cases) {
+        EXPECT_EQ(Utf8ToWideReplacing(test.input), test.expected) << test.input;
+    }
+}
+
 TEST(WideToUtf8, NeverFails)
 {
     EXPECT_EQ(WideToUtf8(L""), "");

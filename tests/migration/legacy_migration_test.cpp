@@ -2,15 +2,18 @@
 
 #include "bootstrap/errors.h"
 #include "bootstrap/text_conversion.h"
+#include "bootstrap/unique_handle.h"
 #include "support/roaming_data_guard.h"
 #include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace vidlark {
 namespace {
@@ -91,14 +94,87 @@ TEST_F(LegacyDataMigration, MergesWithoutOverwritingAndLeavesTheLegacyFolderAsIt
     EXPECT_EQ(test::ReadFileBytes(application / L"cache" / L"a.bin"), "changed by the application");
 }
 
-TEST_F(LegacyDataMigration, AFailedCopyStopsTheMergeWithTheFileSystemError)
+// Names that ordinary paths cannot express ("notes." is opened as "notes",
+// "aux.txt" as a device) are made through the verbatim prefix, as a tool
+// that bypasses the name rules would.
+std::wstring Verbatim(const fs::path& path)
 {
-    test::WriteFileBytes(legacy / L"cache" / L"a.bin", "a");
-    test::WriteFileBytes(application / L"cache", "a file where the legacy data has a folder");
+    return L"\\\\?\\" + path.wstring();
+}
 
-    EXPECT_THROW(MigrateLegacyData(), fs::filesystem_error);
-    EXPECT_EQ(test::ReadFileBytes(application / L"cache"), "a file where the legacy data has a folder");
-    EXPECT_EQ(test::ReadFileBytes(legacy / L"cache" / L"a.bin"), "a");
+void WriteVerbatim(const fs::path& path, const std::string& bytes)
+{
+    CreateDirectoryW(Verbatim(path.parent_path()).c_str(), nullptr);
+    const HANDLE file = CreateFileW(Verbatim(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE) << path;
+    DWORD written = 0;
+    WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+    CloseHandle(file);
+}
+
+bool ExistsVerbatim(const fs::path& path)
+{
+    return GetFileAttributesW(Verbatim(path).c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+TEST_F(LegacyDataMigration, WhatCanNeverBeCopiedIsLeftInTheLegacyFolderAndNamed)
+{
+    // Ordinary paths cannot remove these names either.
+    const ScopeExit removeOddNames([&] { RemoveFolderTree(Verbatim(legacy)); });
+    test::WriteFileBytes(legacy / L"settings.json", "legacy settings");
+    test::WriteFileBytes(legacy / L"cache" / L"a.bin", "a");
+    test::WriteFileBytes(legacy / L"history" , "a file where the application has a folder");
+    WriteVerbatim(legacy / L"aux.txt", "device name");
+    WriteVerbatim(legacy / L"notes.", "trailing dot");
+    WriteVerbatim(legacy / L"draft ", "trailing space");
+    WriteVerbatim(legacy / L"old." / L"inner.txt", "below a folder whose name ends in a dot");
+    test::WriteFileBytes(legacy / L"Загрузки" / L"список.txt", "copied");
+    test::WriteFileBytes(application / L"cache", "a file where the legacy data has a folder");
+    fs::create_directories(application / L"history");
+
+    std::vector<LeftLegacyEntry> left = MigrateDataFolder(legacy.wstring(), application.wstring());
+    std::vector<std::wstring> leftPaths;
+    for (const LeftLegacyEntry& entry : left) {
+        leftPaths.push_back(entry.relativePath);
+        EXPECT_FALSE(entry.reason.empty()) << WideToUtf8(entry.relativePath);
+    }
+    std::sort(leftPaths.begin(), leftPaths.end());
+    EXPECT_EQ(leftPaths, (std::vector<std::wstring>{L"aux.txt", L"cache", L"draft ", L"history", L"notes.", L"old."}));
+
+    const std::map<std::wstring, std::string> merged = {
+        {L"settings.json", "legacy settings"},
+        {L"cache", "a file where the legacy data has a folder"},
+        {L"history", "<folder>"},
+        {L"Загрузки", "<folder>"},
+        {L"Загрузки/список.txt", "copied"},
+    };
+    EXPECT_EQ(TreeOf(application), merged);
+    for (const fs::path& kept : {legacy / L"aux.txt", legacy / L"notes.", legacy / L"draft ", legacy / L"old." / L"inner.txt",
+                                 legacy / L"cache" / L"a.bin", legacy / L"history"}) {
+        EXPECT_TRUE(ExistsVerbatim(kept)) << kept;
+    }
+}
+
+TEST_F(LegacyDataMigration, ALeftoverOfAnInterruptedCopyIsReplacedOrRemoved)
+{
+    test::WriteFileBytes(legacy / L"history.db", "whole legacy history");
+    test::WriteFileBytes(legacy / L"settings.json", "legacy settings");
+    test::WriteFileBytes(application / L"settings.json", "application settings");
+    // What a run killed while copying leaves beside each target: a truncated
+    // copy, read-only when its source was.
+    for (const wchar_t* name : {L"history.db", L"settings.json"}) {
+        const fs::path partial = application / (std::wstring(name) + L".vidlark-partial");
+        test::WriteFileBytes(partial, "whole leg");
+        SetFileAttributesW(partial.c_str(), FILE_ATTRIBUTE_READONLY);
+    }
+
+    EXPECT_TRUE(MigrateDataFolder(legacy.wstring(), application.wstring()).empty());
+    const std::map<std::wstring, std::string> merged = {
+        {L"settings.json", "application settings"},
+        {L"history.db", "whole legacy history"},
+    };
+    EXPECT_EQ(TreeOf(application), merged);
 }
 
 // Made on the host by make_link_fixture.sh; CTest runs it before these tests.

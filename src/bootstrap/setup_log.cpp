@@ -1,0 +1,155 @@
+#include "bootstrap/setup_log.h"
+
+#include "bootstrap/text_conversion.h"
+#include "bootstrap/unique_handle.h"
+
+#include <cstdio>
+#include <exception>
+#include <vector>
+
+namespace vidlark {
+
+namespace {
+
+constexpr const wchar_t* SetupLogName = L"Vidlark-setup.log";
+
+// Wine does not make an append-only handle's writes atomic between
+// processes: two of them lose or overwrite each other's lines. A named
+// mutex orders every writer of the log, on Windows as here.
+constexpr const wchar_t* LogMutexName = L"Local\\VidlarkSetupLogWriter";
+
+// Longer than any one write of a few hundred bytes takes; a writer that
+// somehow holds the mutex longer must not stall the run.
+constexpr DWORD LogMutexWaitMs = 2000;
+
+constexpr DWORD PathBufferLength = 32768;
+
+class MutexLock {
+public:
+    explicit MutexLock(HANDLE mutex) : mutex_(mutex)
+    {
+        // An abandoned mutex (its holder was killed) is ours all the same.
+        const DWORD result = mutex_ ? WaitForSingleObject(mutex_, LogMutexWaitMs) : WAIT_FAILED;
+        held_ = result == WAIT_OBJECT_0 || result == WAIT_ABANDONED;
+    }
+    ~MutexLock()
+    {
+        if (held_) {
+            ReleaseMutex(mutex_);
+        }
+    }
+    MutexLock(const MutexLock&) = delete;
+    MutexLock& operator=(const MutexLock&) = delete;
+
+private:
+    HANDLE mutex_;
+    bool held_ = false;
+};
+
+void Log(std::wstring_view text) noexcept
+{
+    try {
+        const std::wstring path = SetupLogPath();
+        if (path.empty()) {
+            return;
+        }
+        SYSTEMTIME now{};
+        GetSystemTime(&now);
+        AppendWholeLine(path, FormatSetupLogLine(now, GetCurrentProcessId(), text));
+    } catch (...) {
+        // Out of memory while formatting: the line is lost, the run goes on.
+    }
+}
+
+}  // namespace
+
+std::wstring SetupLogPath()
+{
+    std::vector<wchar_t> buffer(PathBufferLength, L'\0');
+    const DWORD length = GetTempPathW(PathBufferLength, buffer.data());
+    if (length == 0 || length >= PathBufferLength) {
+        return {};
+    }
+    return std::wstring(buffer.data(), length) + SetupLogName;
+}
+
+std::string FormatSetupLogLine(const SYSTEMTIME& utcTime, DWORD processId, std::wstring_view text)
+{
+    char prefix[64] = {};
+    std::snprintf(prefix, sizeof(prefix), "%04u-%02u-%02u %02u:%02u:%02u.%03uZ [%lu] ", utcTime.wYear,
+                  utcTime.wMonth, utcTime.wDay, utcTime.wHour, utcTime.wMinute, utcTime.wSecond,
+                  utcTime.wMilliseconds, static_cast<unsigned long>(processId));
+    std::string line = prefix;
+    std::string body = WideToUtf8(text);
+    for (char& character : body) {
+        if (character == '\r' || character == '\n') {
+            character = ' ';
+        }
+    }
+    line += body;
+    line += "\r\n";
+    return line;
+}
+
+bool AppendWholeLine(const std::wstring& path, std::string_view line)
+{
+    UniqueKernelHandle mutex(CreateMutexW(/* lpMutexAttributes */ nullptr, /* bInitialOwner */ FALSE, LogMutexName));
+    const MutexLock lock(mutex.Get());
+    // Readers, and another writer that could not get the mutex, may hold it too.
+    UniqueFileHandle file(CreateFileW(path.c_str(), FILE_APPEND_DATA,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      /* lpSecurityAttributes */ nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                                      /* hTemplateFile */ nullptr));
+    if (!file) {
+        return false;
+    }
+    DWORD written = 0;
+    return WriteFile(file.Get(), line.data(), static_cast<DWORD>(line.size()), &written, nullptr) &&
+           written == line.size();
+}
+
+void LogSetupLine(const std::wstring& text)
+{
+    Log(text);
+}
+
+void LogSetupWarning(const std::wstring& text)
+{
+    try {
+        Log(L"WARNING: " + text);
+    } catch (...) {
+    }
+}
+
+LoggedSteps::LoggedSteps() : exceptionsAtStart_(std::uncaught_exceptions()) {}
+
+LoggedSteps::~LoggedSteps()
+{
+    End(/* failed */ std::uncaught_exceptions() > exceptionsAtStart_);
+}
+
+void LoggedSteps::Begin(std::wstring name)
+{
+    End(/* failed */ false);
+    name_ = std::move(name);
+    started_ = GetTickCount64();
+    try {
+        Log(name_ + L"...");
+    } catch (...) {
+    }
+}
+
+void LoggedSteps::End(bool failed)
+{
+    if (name_.empty()) {
+        return;
+    }
+    try {
+        const std::wstring elapsed = std::to_wstring(GetTickCount64() - started_) + L" ms";
+        Log(name_ + (failed ? L": failed after " : L": done in ") + elapsed);
+    } catch (...) {
+    }
+    name_.clear();
+}
+
+}  // namespace vidlark

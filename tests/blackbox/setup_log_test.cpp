@@ -1,0 +1,133 @@
+#include "installation_fixture.h"
+
+#include <regex>
+
+namespace vidlark::test {
+namespace {
+
+using SetupLogFile = InstallationTest;
+
+constexpr DWORD RunTimeoutMs = 120000;
+
+// The names of the steps that ended, in order, with whether each failed.
+std::vector<std::string> EndedSteps(const std::vector<std::string>& lines)
+{
+    static const std::regex ended(R"((.*): (done in|failed after) [0-9]+ ms)");
+    std::vector<std::string> steps;
+    for (const std::string& line : lines) {
+        std::smatch match;
+        if (std::regex_match(line, match, ended)) {
+            steps.push_back(match[1].str() + (match[2] == "failed after" ? " (failed)" : ""));
+        }
+    }
+    return steps;
+}
+
+bool HasLine(const std::vector<std::string>& lines, const std::string& line)
+{
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+TEST_F(SetupLogFile, ASilentInstallLogsItsCommandLineEveryStepAndItsResult)
+{
+    const std::wstring folder = temp / L"Vid lark";
+    const std::wstring arguments = L"--silent " + DirArgument(folder);
+    ChildProcess setup = StartProgram(VIDLARK_TEST_SETUP_EXE, arguments);
+    ASSERT_EQ(WaitForExit(setup, RunTimeoutMs), 0u) << ErrorLogMessage();
+
+    const std::vector<std::string> lines = SetupLogLines(setup.id);
+    ASSERT_FALSE(lines.empty()) << "nothing in " << SetupLog();
+    EXPECT_EQ(lines.front().rfind("Vidlark Setup 1.6.49 started: ", 0), 0u) << lines.front();
+    EXPECT_NE(lines.front().find(Utf8(arguments)), std::string::npos) << lines.front();
+    EXPECT_TRUE(HasLine(lines, "Installing into " + Utf8(folder)));
+    EXPECT_EQ(EndedSteps(lines), (std::vector<std::string>{
+                                     "Making sure of the .NET Desktop Runtime",
+                                     "Extracting the payload",
+                                     "Checking the payload's product",
+                                     "Making sure of the WebView2 runtime",
+                                     "Stopping running copies of the application",
+                                     "Carrying over the legacy product's data",
+                                     "Copying the application files",
+                                     "Registering the browser hosts",
+                                     "Writing the installation manifests",
+                                     "Writing the Add/Remove Programs entry",
+                                     "Creating the shortcuts",
+                                     "Removing the legacy product",
+                                 }));
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[lines.size() - 2], "Succeeded.");
+    EXPECT_EQ(lines.back(), "Exit code 0");
+}
+
+TEST_F(SetupLogFile, AFailingRunLogsTheFailedStepTheMessageAndTheExitCode)
+{
+    ChildProcess setup = StartProgram(VIDLARK_TEST_EMPTY_SETUP_EXE, L"--test-core-extract");
+    ASSERT_EQ(WaitForExit(setup, RunTimeoutMs), 1u);
+
+    const std::vector<std::string> lines = SetupLogLines(setup.id);
+    EXPECT_EQ(EndedSteps(lines), std::vector<std::string>{"Extracting the payload and running the self-test (failed)"});
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[lines.size() - 2], "Failed: Payload is empty.");
+    EXPECT_EQ(lines.back(), "Exit code 1");
+    // The error log keeps its own form.
+    EXPECT_EQ(ErrorLogBytes(), LogBytes(L"Payload is empty."));
+}
+
+TEST_F(SetupLogFile, TheUninstallerAndItsTemporaryCopyBothLogWholeLines)
+{
+    const std::wstring folder = temp / L"Vidlark";
+    ASSERT_TRUE(Install(folder));
+    ChildProcess setup = StartProgram(VIDLARK_TEST_SETUP_EXE, L"--silent --uninstall " + DirArgument(folder));
+    const DWORD parentId = setup.id;
+    ASSERT_EQ(WaitForExit(setup, RunTimeoutMs), 0u);
+    // The copy waits for the first process, so it is still there unless it
+    // has already finished its work.
+    ChildProcess copy = FindUninstallerCopy(parentId);
+    if (copy.process) {
+        EXPECT_EQ(WaitForExit(copy, RunTimeoutMs), 0u);
+        const std::vector<std::string> copyLines = SetupLogLines(copy.id);
+        ASSERT_FALSE(copyLines.empty());
+        EXPECT_EQ(copyLines.back(), "Exit code 0");
+    }
+    EXPECT_FALSE(std::filesystem::exists(folder + L"\\.vidlark-install.json"));
+
+    const std::vector<std::string> parentLines = SetupLogLines(parentId);
+    ASSERT_FALSE(parentLines.empty());
+    EXPECT_EQ(parentLines.back(), "Exit code 0");
+    EXPECT_TRUE(HasLine(parentLines, "The uninstall goes on in a temporary copy of the setup program."));
+
+    // Every line of the file is one whole record.
+    static const std::regex record(R"([0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}\.[0-9]{3}Z \[[0-9]+\] .*)");
+    const std::string content = ReadFileBytes(SetupLog());
+    ASSERT_TRUE(content.size() >= 2 && content.substr(content.size() - 2) == "\r\n");
+    size_t uninstallLines = 0;
+    for (size_t start = 0; start < content.size();) {
+        const size_t end = content.find("\r\n", start);
+        const std::string line = content.substr(start, end - start);
+        EXPECT_TRUE(std::regex_match(line, record)) << line;
+        uninstallLines += line.find("] Uninstalling from " + Utf8(folder)) != std::string::npos ? 1 : 0;
+        start = end + 2;
+    }
+    EXPECT_EQ(uninstallLines, 1u);
+}
+
+TEST_F(SetupLogFile, ALogThatCannotBeWrittenNeverFailsARun)
+{
+    const std::filesystem::path aside = SetupLog().wstring() + L".aside";
+    std::filesystem::remove(aside);
+    if (std::filesystem::exists(SetupLog())) {
+        std::filesystem::rename(SetupLog(), aside);
+    }
+    // A folder where the log should be: no line can be written.
+    std::filesystem::create_directory(SetupLog());
+    const std::optional<DWORD> code = RunProgram(VIDLARK_TEST_SETUP_EXE, L"--test-core-extract", RunTimeoutMs);
+    std::filesystem::remove(SetupLog());
+    if (std::filesystem::exists(aside)) {
+        std::filesystem::rename(aside, SetupLog());
+    }
+    EXPECT_EQ(code, 0u);
+    EXPECT_FALSE(std::filesystem::exists(ErrorLog()));
+}
+
+}  // namespace
+}  // namespace vidlark::test
