@@ -40,8 +40,34 @@ wineserver -p60 >/dev/null 2>&1 || true
 # does, would wait for them. The output goes through files instead.
 output=$(mktemp) errors=$(mktemp)
 trap 'rm -f "$output" "$errors"' EXIT
-status=0
-wine "$@" >"$output" 2>"$errors" || status=$?
+
+# Whether `wine` gave up in its own start-up, before any code of the program
+# ran, judged from its exit status ($1) and its error output (file $2). On a
+# loaded machine Wine now and then fails to reach or start its server; the
+# same start a moment later works. The loader's messages come with exit
+# status 1 and the program has printed nothing, so a program that ran and
+# failed, even one that printed a Wine message of its own, does not match.
+wine_start_failed() {
+  [ "$1" -eq 1 ] && [ ! -s "$output" ] || return 1
+  grep -qE \
+    -e '^wine: (a wine server seems to be running, but I cannot connect to it|for some mysterious reason, the wine server (never started|failed to run))' \
+    "$2"
+}
+
+attempts=3
+attempt=1
+while :; do
+  status=0
+  wine "$@" >"$output" 2>"$errors" || status=$?
+  if [ "$attempt" -ge "$attempts" ] || ! wine_start_failed "$status" "$errors"; then
+    break
+  fi
+  # One line per retry in the test output: a machine where Wine often fails
+  # to start shows up in the logs instead of in red builds.
+  echo "wine-run.sh: Wine failed to start $1 (status $status: $(head -n 1 "$errors")); starting it again ($((attempt + 1)) of $attempts)" >&2
+  attempt=$((attempt + 1))
+  sleep 2
+done
 cat "$output"
 cat "$errors" >&2
 exit "$status"
