@@ -43,14 +43,18 @@ trap 'rm -f "$output" "$errors"' EXIT
 
 # Whether `wine` gave up in its own start-up, before any code of the program
 # ran, judged from its exit status ($1) and its error output (file $2). On a
-# loaded machine Wine now and then fails to reach or start its server; the
-# same start a moment later works. The loader's messages come with exit
-# status 1 and the program has printed nothing, so a program that ran and
-# failed, even one that printed a Wine message of its own, does not match.
+# loaded machine a start now and then meets the prefix's server as it leaves
+# (its socket gone while it still holds the lock, or gone mid-connection);
+# the same start a moment later works. Both come with status 1, nothing on
+# the output, and the loader's own words; "client error:0" is a thread that
+# had no id yet, so it never ran the program. A program that ran and failed,
+# whatever it printed, does not match.
 wine_start_failed() {
   [ "$1" -eq 1 ] && [ ! -s "$output" ] || return 1
   grep -qE \
-    -e '^wine: (a wine server seems to be running, but I cannot connect to it|for some mysterious reason, the wine server (never started|failed to run))' \
+    -e '^wine: a wine server seems to be running, but I cannot connect to it\.' \
+    -e '^wine: for some mysterious reason, the wine server (never started|failed to run)\.' \
+    -e '^wine client error:0: ' \
     "$2"
 }
 

@@ -8,10 +8,12 @@ import unittest
 
 RUNNER = os.path.join(os.path.dirname(__file__), "..", "..", "tools", "wine-run.sh")
 
-# What Wine prints, with status 1, when it cannot reach its server: seen on
-# this machine when a start meets a server that is still leaving.
+# What Wine prints, with status 1, when a start meets the prefix's server as
+# it leaves: its socket is gone but it still holds the lock, or it goes while
+# the new process connects.
 NO_SERVER = ("wine: a wine server seems to be running, but I cannot connect to it.\n"
              "   You probably need to kill that process (it might be pid 4242).\n")
+SERVER_GONE = "wine client error:0: recvmsg: Connection reset by peer\n"
 
 # Plays back start number N from the files N.status, N.out and N.err, and
 # counts the starts; the last scripted start repeats once the script runs out.
@@ -70,6 +72,9 @@ class WineRun(unittest.TestCase):
             # name: (scripted starts, expected starts, expected status, expected stdout)
             "server unreachable once": ([(1, "", NO_SERVER), (0, listed, "")], 2, 0, listed),
             "server unreachable twice": ([(1, "", NO_SERVER), (1, "", NO_SERVER), (0, listed, "")], 3, 0, listed),
+            "server gone while connecting": ([(1, "", SERVER_GONE), (0, listed, "")], 2, 0, listed),
+            "server gone under a running program": (
+                [(1, "", "wine client error:3c: write: Bad file descriptor\n"), (0, listed, "")], 1, 1, ""),
             "program failed": ([(1, "", "error: no such test\n"), (0, listed, "")], 1, 1, ""),
             "program printed, then Wine's words, status 1": (
                 [(1, "partial\n", NO_SERVER), (0, listed, "")], 1, 1, "partial\n"),
