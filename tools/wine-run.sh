@@ -42,20 +42,21 @@ output=$(mktemp) errors=$(mktemp)
 trap 'rm -f "$output" "$errors"' EXIT
 
 # Whether `wine` gave up in its own start-up, before any code of the program
-# ran, judged from its exit status ($1) and its error output (file $2). On a
-# loaded machine a start now and then meets the prefix's server as it leaves
-# (its socket gone while it still holds the lock, or gone mid-connection);
-# the same start a moment later works. Both come with status 1, nothing on
-# the output, and the loader's own words; "client error:0" is a thread that
-# had no id yet, so it never ran the program. A program that ran and failed,
-# whatever it printed, does not match.
+# ran, judged from its exit status ($1), its output (file $2) and its error
+# output (file $3). On a loaded machine a start now and then meets the
+# prefix's server as it leaves (its socket gone while it still holds the
+# lock, or gone mid-connection); the same start a moment later works. Such a
+# start ends with status 1, nothing on the output and the loader's own words;
+# "client error:0" comes from a thread that had no id yet, so it never ran
+# the program. A program that ran and failed, whatever it printed, is not
+# started again.
 wine_start_failed() {
-  [ "$1" -eq 1 ] && [ ! -s "$output" ] || return 1
+  [ "$1" -eq 1 ] && [ ! -s "$2" ] || return 1
   grep -qE \
     -e '^wine: a wine server seems to be running, but I cannot connect to it\.' \
     -e '^wine: for some mysterious reason, the wine server (never started|failed to run)\.' \
     -e '^wine client error:0: ' \
-    "$2"
+    "$3"
 }
 
 attempts=3
@@ -63,7 +64,7 @@ attempt=1
 while :; do
   status=0
   wine "$@" >"$output" 2>"$errors" || status=$?
-  if [ "$attempt" -ge "$attempts" ] || ! wine_start_failed "$status" "$errors"; then
+  if [ "$attempt" -ge "$attempts" ] || ! wine_start_failed "$status" "$output" "$errors"; then
     break
   fi
   # One line per retry in the test output: a machine where Wine often fails
