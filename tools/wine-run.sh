@@ -40,8 +40,39 @@ wineserver -p60 >/dev/null 2>&1 || true
 # does, would wait for them. The output goes through files instead.
 output=$(mktemp) errors=$(mktemp)
 trap 'rm -f "$output" "$errors"' EXIT
-status=0
-wine "$@" >"$output" 2>"$errors" || status=$?
+
+# Whether `wine` gave up in its own start-up, before any code of the program
+# ran, judged from its exit status ($1), its output (file $2) and its error
+# output (file $3). On a loaded machine a start now and then meets the
+# prefix's server as it leaves (its socket gone while it still holds the
+# lock, or gone mid-connection); the same start a moment later works. Such a
+# start ends with status 1, nothing on the output and the loader's own words;
+# "client error:0" comes from a thread that had no id yet, so it never ran
+# the program. A program that ran and failed, whatever it printed, is not
+# started again.
+wine_start_failed() {
+  [ "$1" -eq 1 ] && [ ! -s "$2" ] || return 1
+  grep -qE \
+    -e '^wine: a wine server seems to be running, but I cannot connect to it\.' \
+    -e '^wine: for some mysterious reason, the wine server (never started|failed to run)\.' \
+    -e '^wine client error:0: ' \
+    "$3"
+}
+
+attempts=3
+attempt=1
+while :; do
+  status=0
+  wine "$@" >"$output" 2>"$errors" || status=$?
+  if [ "$attempt" -ge "$attempts" ] || ! wine_start_failed "$status" "$output" "$errors"; then
+    break
+  fi
+  # One line per retry in the test output: a machine where Wine often fails
+  # to start shows up in the logs instead of in red builds.
+  echo "wine-run.sh: Wine failed to start $1 (status $status: $(head -n 1 "$errors")); starting it again ($((attempt + 1)) of $attempts)" >&2
+  attempt=$((attempt + 1))
+  sleep 2
+done
 cat "$output"
 cat "$errors" >&2
 exit "$status"

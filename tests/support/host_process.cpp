@@ -2,6 +2,7 @@
 
 #include "bootstrap/quote_argument.h"
 #include "bootstrap/text_conversion.h"
+#include "support/process_driver.h"
 #include "test_paths.h"
 
 #include <gtest/gtest.h>
@@ -65,9 +66,7 @@ HostProcess::HostProcess(const std::wstring& executable, const std::vector<std::
     startup.hStdOutput = childOutput.Get();
     startup.hStdError = nullptr;
     PROCESS_INFORMATION created{};
-    if (!CreateProcessW(executable.c_str(), commandLine.data(), /* lpProcessAttributes */ nullptr,
-                        /* lpThreadAttributes */ nullptr, /* bInheritHandles */ TRUE, /* dwCreationFlags */ 0,
-                        /* lpEnvironment */ nullptr, /* lpCurrentDirectory */ nullptr, &startup, &created)) {
+    if (!CreateProcessRetryingWineStart(executable.c_str(), commandLine, /* inheritHandles */ true, startup, created)) {
         throw std::runtime_error("CreateProcessW failed for the host " + WideToUtf8(executable) + ": " +
                                  std::to_string(GetLastError()));
     }

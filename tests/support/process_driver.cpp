@@ -1,9 +1,11 @@
 #include "support/process_driver.h"
 
 #include "bootstrap/quote_argument.h"
+#include "bootstrap/text_conversion.h"
 
 #include <gtest/gtest.h>
 
+#include <iostream>
 #include <vector>
 
 namespace vidlark::test {
@@ -54,35 +56,46 @@ ChildProcess::~ChildProcess()
     }
 }
 
-namespace {
-
-// Now and then Wine fails to start a program with an internal error (1359)
-// that a second try does not meet; anything else is the test's failure.
-ChildProcess StartProcess(const wchar_t* program, const std::wstring& commandLine)
+bool CreateProcessRetryingWineStart(const wchar_t* program, const std::wstring& commandLine, bool inheritHandles,
+                                    STARTUPINFOW& startup, PROCESS_INFORMATION& created)
 {
     constexpr int Attempts = 3;
-    DWORD error = 0;
-    for (int attempt = 0; attempt < Attempts; ++attempt) {
-        std::wstring buffer = commandLine;
-        STARTUPINFOW startup{};
-        startup.cb = sizeof(startup);
-        PROCESS_INFORMATION information{};
-        if (CreateProcessW(program, buffer.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                           &information)) {
-            CloseHandle(information.hThread);
-            ChildProcess child;
-            child.process.Reset(information.hProcess);
-            child.id = information.dwProcessId;
-            return child;
+    for (int attempt = 1;; ++attempt) {
+        std::wstring buffer = commandLine;  // CreateProcessW may write into it
+        if (CreateProcessW(program, buffer.data(), /* lpProcessAttributes */ nullptr,
+                           /* lpThreadAttributes */ nullptr, inheritHandles ? TRUE : FALSE, /* dwCreationFlags */ 0,
+                           /* lpEnvironment */ nullptr, /* lpCurrentDirectory */ nullptr, &startup, &created)) {
+            return true;
         }
-        error = GetLastError();
-        if (error != ERROR_INTERNAL_ERROR) {
-            break;
+        const DWORD error = GetLastError();
+        if (error != ERROR_INTERNAL_ERROR || attempt == Attempts) {
+            SetLastError(error);
+            return false;
         }
+        // A line per retry in the test's output, so that a machine where
+        // this happens often is seen.
+        std::cerr << "Wine failed to start " << WideToUtf8(program != nullptr ? program : commandLine)
+                  << " (error 1359); starting it again (" << attempt + 1 << " of " << Attempts << ")" << std::endl;
         Sleep(200);
     }
-    ADD_FAILURE() << "could not start the program: error " << error;
-    return {};
+}
+
+namespace {
+
+ChildProcess StartProcess(const wchar_t* program, const std::wstring& commandLine)
+{
+    STARTUPINFOW startup{};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION information{};
+    if (!CreateProcessRetryingWineStart(program, commandLine, /* inheritHandles */ false, startup, information)) {
+        ADD_FAILURE() << "could not start the program: error " << GetLastError();
+        return {};
+    }
+    CloseHandle(information.hThread);
+    ChildProcess child;
+    child.process.Reset(information.hProcess);
+    child.id = information.dwProcessId;
+    return child;
 }
 
 }  // namespace

@@ -20,6 +20,14 @@ struct ChildProcess {
     ~ChildProcess();
 };
 
+// CreateProcessW (no creation flags, the caller's environment and folder),
+// tried again when Wine fails the start itself: now and then, on a loaded
+// machine, it refuses a start with an internal error (1359) that the same
+// start a moment later does not meet. Any other error is the caller's; a
+// program that started is never started twice.
+bool CreateProcessRetryingWineStart(const wchar_t* program, const std::wstring& commandLine, bool inheritHandles,
+                                    STARTUPINFOW& startup, PROCESS_INFORMATION& created);
+
 // Starts `program` with `arguments` (already quoted as a command line).
 ChildProcess StartProgram(const std::wstring& program, const std::wstring& arguments);
 
