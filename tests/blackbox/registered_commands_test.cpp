@@ -85,6 +85,47 @@ TEST_F(RegisteredCommand, ModifyPathRepairsInPlace)
     }
 }
 
+// Sets an environment variable of this process, and so of the programs it
+// starts, for the length of a test.
+class EnvironmentOverride {
+public:
+    EnvironmentOverride(const wchar_t* name, const std::wstring& value) : name_(name)
+    {
+        wchar_t previous[32768] = {};
+        const DWORD length = GetEnvironmentVariableW(name, previous, 32768);
+        if (length != 0 && length < 32768) {
+            previous_ = previous;
+            hadValue_ = true;
+        }
+        SetEnvironmentVariableW(name, value.c_str());
+    }
+    ~EnvironmentOverride() { SetEnvironmentVariableW(name_, hadValue_ ? previous_.c_str() : nullptr); }
+
+private:
+    const wchar_t* name_;
+    std::wstring previous_;
+    bool hadValue_ = false;
+};
+
+// A user name with a blank puts one in the temporary folder: the copy's path
+// must still reach the system as one argument.
+TEST_F(RegisteredCommand, QuietUninstallWorksFromATemporaryFolderWithABlank)
+{
+    const std::wstring folder = temp / L"Vidlark";
+    ASSERT_TRUE(Install(folder));
+    const std::wstring blankTemp = temp / L"Temp With Blanks";
+    std::filesystem::create_directories(blankTemp);
+    const EnvironmentOverride tmp(L"TMP", blankTemp);
+    const EnvironmentOverride tempVariable(L"TEMP", blankTemp);
+
+    const std::filesystem::path copyFolder = RunUninstallCommand(RegistryValues(EntryKey)[L"QuietUninstallString"]);
+
+    EXPECT_EQ(copyFolder.parent_path(), std::filesystem::path(blankTemp));
+    EXPECT_TRUE(std::filesystem::exists(copyFolder / L"VidlarkSetup-uninstall.exe"));
+    EXPECT_FALSE(std::filesystem::exists(folder + L"\\Vidlark.exe")) << ErrorLogMessage();
+    EXPECT_TRUE(RegistryValues(EntryKey).empty());
+}
+
 TEST_F(RegisteredCommand, UninstallRelaunchesFromATemporaryCopy)
 {
     const std::wstring folder = temp / L"Vid lark";
