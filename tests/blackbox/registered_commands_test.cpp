@@ -1,5 +1,7 @@
 #include "installation_fixture.h"
 
+#include <tlhelp32.h>
+
 namespace vidlark::test {
 namespace {
 
@@ -107,18 +109,41 @@ private:
     bool hadValue_ = false;
 };
 
+// Every running process started from this image path, ended.
+void EndProgramsRunningFrom(const std::wstring& imagePath)
+{
+    UniqueFileHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+    PROCESSENTRY32W entry{};
+    entry.dwSize = sizeof(entry);
+    for (BOOL more = Process32FirstW(snapshot.Get(), &entry); more; more = Process32NextW(snapshot.Get(), &entry)) {
+        UniqueKernelHandle process(
+            OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | PROCESS_TERMINATE | SYNCHRONIZE, FALSE, entry.th32ProcessID));
+        wchar_t image[32768] = {};
+        DWORD size = 32768;
+        if (process && QueryFullProcessImageNameW(process.Get(), 0, image, &size) &&
+            _wcsicmp(image, imagePath.c_str()) == 0) {
+            TerminateProcess(process.Get(), 0);
+            WaitForSingleObject(process.Get(), 10000);
+        }
+    }
+}
+
 // A user name with a blank puts one in the temporary folder: the copy's path
-// must still reach the system as one argument.
+// must reach the system as one argument. Unquoted, the system would first try
+// the program named by the text before the blank, which anyone may place there.
 TEST_F(RegisteredCommand, QuietUninstallWorksFromATemporaryFolderWithABlank)
 {
     const std::wstring folder = temp / L"Vidlark";
     ASSERT_TRUE(Install(folder));
     const std::wstring blankTemp = temp / L"Temp With Blanks";
     std::filesystem::create_directories(blankTemp);
+    const std::wstring decoy = temp / L"Temp.exe";
+    std::filesystem::copy_file(VIDLARK_TEST_APP_EXE, decoy);
     const EnvironmentOverride tmp(L"TMP", blankTemp);
     const EnvironmentOverride tempVariable(L"TEMP", blankTemp);
 
     const std::filesystem::path copyFolder = RunUninstallCommand(RegistryValues(EntryKey)[L"QuietUninstallString"]);
+    EndProgramsRunningFrom(decoy);
 
     EXPECT_EQ(copyFolder.parent_path(), std::filesystem::path(blankTemp));
     EXPECT_TRUE(std::filesystem::exists(copyFolder / L"VidlarkSetup-uninstall.exe"));
