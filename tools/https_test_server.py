@@ -7,12 +7,17 @@
 Paths it answers (NAME is a file below ROOT):
   /files/NAME          the file, with Content-Length
   /redirect/NAME       302 to /files/NAME
+  /redirect-plain/NAME 302 to /files/NAME on the plain HTTP server
   /status/CODE         that status with a short body
   /chunked/NAME        the file in chunked encoding, no length
   /overlong/NAME       the file with a Content-Length of half its size
   /dropped/NAME        announces the whole file, sends half, drops the connection
   /stall/SECONDS       headers, then silence for that long
 Every request line is appended to ROOT/requests.log.
+
+Beside it, on ports of the system's choice written to ROOT/plain.port and
+ROOT/untrusted.port, the same paths over plain HTTP and over HTTPS with a
+self-signed certificate that no client trusts.
 """
 import http.server
 import os
@@ -31,6 +36,7 @@ CHUNK = 1 << 20
 class Handler(http.server.BaseHTTPRequestHandler):
     protocol_version = "HTTP/1.1"
     root = "."
+    plain_port = 0
     log_lock = threading.Lock()
 
     def log_message(self, *args):
@@ -94,6 +100,11 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.send_header("Location", f"https://127.0.0.1:{self.server.server_address[1]}/files/{rest}")
             self.send_header("Content-Length", "0")
             self.end_headers()
+        elif kind == "redirect-plain":
+            self.send_response(302)
+            self.send_header("Location", f"http://127.0.0.1:{self.plain_port}/files/{rest}")
+            self.send_header("Content-Length", "0")
+            self.end_headers()
         elif kind == "chunked":
             self.send_body_headers(200, chunked=True)
             self.stream(path, chunked=True)
@@ -115,15 +126,31 @@ class Server(socketserver.ThreadingMixIn, http.server.HTTPServer):
     allow_reuse_address = True
 
 
+def secure(server, cert_dir, name):
+    context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+    context.load_cert_chain(os.path.join(cert_dir, name + ".pem"), os.path.join(cert_dir, name + ".key"))
+    server.socket = context.wrap_socket(server.socket, server_side=True)
+    return server
+
+
 def serve(root, port, cert_dir):
     Handler.root = root
-    context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
-    context.load_cert_chain(os.path.join(cert_dir, "server.pem"), os.path.join(cert_dir, "server.key"))
-    server = Server(("127.0.0.1", int(port)), Handler)
-    server.socket = context.wrap_socket(server.socket, server_side=True)
+    server = secure(Server(("127.0.0.1", int(port)), Handler), cert_dir, "server")
+    plain = Server(("127.0.0.1", 0), Handler)
+    untrusted = secure(Server(("127.0.0.1", 0), Handler), cert_dir, "untrusted")
+    Handler.plain_port = plain.server_address[1]
+    for name, side in [("plain", plain), ("untrusted", untrusted)]:
+        with open(os.path.join(root, name + ".port"), "w") as f:
+            f.write(str(side.server_address[1]))
+        threading.Thread(target=side.serve_forever, daemon=True).start()
     with open(os.path.join(root, "server.pid"), "w") as f:
         f.write(str(os.getpid()))
-    signal.signal(signal.SIGTERM, lambda *_: threading.Thread(target=server.shutdown).start())
+
+    def shut_down():
+        for each in (plain, untrusted, server):
+            each.shutdown()
+
+    signal.signal(signal.SIGTERM, lambda *_: threading.Thread(target=shut_down).start())
     server.serve_forever()
 
 

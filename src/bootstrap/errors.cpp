@@ -1,27 +1,100 @@
 #include "bootstrap/errors.h"
 
 #include <windows.h>
+#include <winhttp.h>
 
 #include <cwctype>
 
 namespace vidlark {
 
-std::wstring WindowsErrorText(unsigned long code)
-{
-    wchar_t* buffer = nullptr;
-    const DWORD length = FormatMessageW(
-        FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS | FORMAT_MESSAGE_ALLOCATE_BUFFER,
-        /* lpSource */ nullptr, code, /* dwLanguageId */ 0, reinterpret_cast<wchar_t*>(&buffer),
-        /* nSize */ 0, /* Arguments */ nullptr);
+namespace {
 
+bool IsHttpClientError(unsigned long code)
+{
+    return code >= WINHTTP_ERROR_BASE && code < WINHTTP_ERROR_BASE + 200;
+}
+
+// The HTTP client keeps the texts of its own codes in its own message table,
+// not in the system's. Only the copy in the system folder is asked: a
+// winhttp.dll planted beside the setup program must not be loaded by it.
+HMODULE HttpClientMessages()
+{
+    static const HMODULE winhttp = LoadLibraryExW(L"winhttp.dll", /* hFile */ nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+    return winhttp;
+}
+
+// Used where neither table has a text (Wine's client has none): the user
+// should still read why the download failed, not just a number.
+const wchar_t* OwnHttpClientText(unsigned long code)
+{
+    switch (code) {
+    case ERROR_WINHTTP_TIMEOUT:
+        return L"The server did not answer in time";
+    case ERROR_WINHTTP_NAME_NOT_RESOLVED:
+        return L"The server name could not be resolved; check the internet connection";
+    case ERROR_WINHTTP_CANNOT_CONNECT:
+        return L"No connection to the server could be made";
+    case ERROR_WINHTTP_CONNECTION_ERROR:
+        return L"The connection to the server was reset or ended abnormally";
+    case ERROR_WINHTTP_SECURE_CERT_DATE_INVALID:
+        return L"The server's certificate has expired or is not yet valid";
+    case ERROR_WINHTTP_SECURE_CERT_CN_INVALID:
+        return L"The server's certificate was issued for another name";
+    case ERROR_WINHTTP_SECURE_INVALID_CA:
+        return L"The server's certificate is not issued by a trusted authority";
+    case ERROR_WINHTTP_SECURE_CERT_REVOKED:
+        return L"The server's certificate has been revoked";
+    case ERROR_WINHTTP_SECURE_INVALID_CERT:
+        return L"The server's certificate is invalid";
+    case ERROR_WINHTTP_INVALID_SERVER_RESPONSE:
+        return L"The server sent an invalid response";
+    case ERROR_WINHTTP_REDIRECT_FAILED:
+        return L"The server redirected the download to an address that is not allowed";
+    case ERROR_WINHTTP_SECURE_CHANNEL_ERROR:
+        return L"No secure connection to the server could be made";
+    case ERROR_WINHTTP_SECURE_FAILURE:
+        return L"The server's certificate could not be verified";
+    default:
+        return nullptr;
+    }
+}
+
+std::wstring MessageTableText(unsigned long code)
+{
+    DWORD flags = FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS | FORMAT_MESSAGE_ALLOCATE_BUFFER;
+    HMODULE module = nullptr;
+    if (IsHttpClientError(code)) {
+        module = HttpClientMessages();
+        if (module != nullptr) {
+            // The module's table first, then the system's.
+            flags |= FORMAT_MESSAGE_FROM_HMODULE;
+        }
+    }
+    wchar_t* buffer = nullptr;
+    const DWORD length = FormatMessageW(flags, /* lpSource */ module, code, /* dwLanguageId */ 0,
+                                        reinterpret_cast<wchar_t*>(&buffer), /* nSize */ 0, /* Arguments */ nullptr);
     std::wstring text;
     if (length != 0 && buffer != nullptr) {
         text.assign(buffer, length);
-    } else {
-        text = L"Windows error " + std::to_wstring(static_cast<unsigned long>(code));
     }
     if (buffer != nullptr) {
         LocalFree(buffer);
+    }
+    return text;
+}
+
+}  // namespace
+
+std::wstring WindowsErrorText(unsigned long code)
+{
+    std::wstring text = MessageTableText(code);
+    if (text.empty()) {
+        const wchar_t* own = IsHttpClientError(code) ? OwnHttpClientText(code) : nullptr;
+        if (own != nullptr) {
+            text = std::wstring(own) + L" (network error " + std::to_wstring(code) + L").";
+        } else {
+            text = L"Windows error " + std::to_wstring(static_cast<unsigned long>(code));
+        }
     }
     while (!text.empty() && std::iswspace(text.back())) {
         text.pop_back();

@@ -41,10 +41,26 @@ void StopIfInFolder(DWORD processId, const std::wstring& folder)
     if (imagePath.empty() || !IsDirectlyInFolder(imagePath, folder)) {
         return;
     }
-    // A process that survives the wait keeps its files locked; the later copy
-    // or removal then fails with a message that names them.
-    TerminateProcess(process.Get(), /* uExitCode */ 0);
-    WaitForSingleObject(process.Get(), TerminationWaitMs);
+    EndProcessAndWait(process.Get(), TerminationWaitMs);
+}
+
+// The long form of a path that exists, so that a folder reached through its
+// 8.3 short name ("C:\Apps\VIDL~ABP") matches its long name; the text as
+// given when it has none (a folder that no longer exists).
+std::wstring LongPathForm(std::wstring_view path)
+{
+    const std::wstring text(path);
+    const DWORD needed = GetLongPathNameW(text.c_str(), /* lpszLongPath */ nullptr, 0);
+    if (needed == 0) {
+        return text;
+    }
+    std::wstring buffer(needed, L'\0');
+    const DWORD length = GetLongPathNameW(text.c_str(), buffer.data(), needed);
+    if (length == 0 || length >= needed) {
+        return text;
+    }
+    buffer.resize(length);
+    return buffer;
 }
 
 }  // namespace
@@ -53,6 +69,14 @@ std::wstring ProcessImagePath(uint32_t processId)
 {
     UniqueKernelHandle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, /* bInheritHandle */ FALSE, processId));
     return process ? ImagePathOf(process.Get()) : std::wstring();
+}
+
+void EndProcessAndWait(HANDLE process, DWORD timeoutMs)
+{
+    // Windows keeps the image of a terminated process locked until it has
+    // really ended; copying over it or removing it before then fails.
+    TerminateProcess(process, /* uExitCode */ 0);
+    WaitForSingleObject(process, timeoutMs);
 }
 
 bool IsApplicationExecutableName(std::wstring_view executableName)
@@ -72,7 +96,11 @@ bool IsDirectlyInFolder(std::wstring_view imagePath, std::wstring_view folder)
     }
     // The parent keeps its separator here so that a drive root stays "C:\";
     // the comparison drops it everywhere else.
-    return SameFolderText(imagePath.substr(0, lastSeparator), folder);
+    const std::wstring_view parent = imagePath.substr(0, lastSeparator);
+    if (SameFolderText(parent, folder)) {
+        return true;
+    }
+    return !folder.empty() && SameFolderText(LongPathForm(parent), LongPathForm(folder));
 }
 
 void StopRunningApplications(const std::wstring& folder, uint32_t sparedProcessId)

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <windows.h>
+
 #include <string>
 #include <string_view>
 
@@ -22,7 +24,11 @@ bool IsApplicationExecutableName(std::wstring_view executableName);
 
 // Whether the full image path of a process names a file directly in `folder`
 // (not in a subfolder), ignoring letter case and a trailing separator on
-// either side.
+// either side. Existing folders compare by their long forms, so 8.3 short
+// names on either side match too.
 bool IsDirectlyInFolder(std::wstring_view imagePath, std::wstring_view folder);
+
+// Terminates the process and waits up to `timeoutMs` for it to have ended.
+void EndProcessAndWait(HANDLE process, DWORD timeoutMs);
 
 }  // namespace vidlark

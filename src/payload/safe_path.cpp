@@ -118,7 +118,11 @@ std::wstring ResolveOwnedPath(const std::wstring& baseFolder, std::string_view r
     RefuseLinksAtOrAboveBase(baseFolder);
     const std::wstring converted = CheckRelativePathText(relativePath);
     RefuseLinksBelowBase(baseFolder, converted);
-    return JoinPath(baseFolder, converted);
+    // Archive and manifest entries use "/"; every path built from them, and
+    // so every message naming one, is written the Windows way.
+    std::wstring windowsForm = converted;
+    std::replace(windowsForm.begin(), windowsForm.end(), L'/', L'\\');
+    return JoinPath(baseFolder, windowsForm);
 }
 
 }  // namespace vidlark

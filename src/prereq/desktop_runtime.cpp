@@ -69,9 +69,10 @@ DWORD RunInstallerElevated(const std::wstring& installerPath)
     SHELLEXECUTEINFOW execute{};
     execute.cbSize = sizeof(execute);
     execute.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_FLAG_NO_UI;
-    execute.lpVerb = L"runas";
+    const RuntimeInstallerStart start = RuntimeInstallerStartOf();
+    execute.lpVerb = start.verb;
     execute.lpFile = installerPath.c_str();
-    execute.lpParameters = L"/install /quiet /norestart";
+    execute.lpParameters = start.parameters;
     execute.nShow = SW_HIDE;
     if (!ShellExecuteExW(&execute)) {
         if (GetLastError() == ERROR_CANCELLED) {
@@ -138,6 +139,13 @@ void RunAttempt(const Options& options, const RuntimeTexts& texts, int attempt, 
 }
 
 }  // namespace
+
+RuntimeInstallerStart RuntimeInstallerStartOf()
+{
+    // The installer writes below Program Files and the machine's registry:
+    // it runs elevated, without a window and without restarting Windows.
+    return {L"runas", L"/install /quiet /norestart"};
+}
 
 std::pair<int, std::wstring> RuntimeDownloadReport(const std::wstring& language, int attempt, int downloadPercent)
 {

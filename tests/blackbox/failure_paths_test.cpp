@@ -73,6 +73,21 @@ TEST_F(FailurePath, AnotherProductsMarkerRemovesNothing)
     EXPECT_EQ(Differences(before, CaptureState(folder)), std::vector<std::string>{});
 }
 
+// Without a files manifest the uninstall would only remove a marker left by
+// an interrupted run of its own; another product's marker is not that.
+TEST_F(FailurePath, AnotherProductsMarkerWithoutAFilesManifestStays)
+{
+    const std::wstring folder = temp / L"Vidlark";
+    ASSERT_TRUE(Install(folder));
+    const std::string foreign = "{\"product\": \"Orvanta Media Downloader\"}";
+    WriteFileBytes(folder + L"\\.vidlark-install.json", foreign);
+    std::filesystem::remove(folder + L"\\.vidlark-files.json");
+
+    RunSetup(L"--silent --uninstall --from-temp " + DirArgument(folder));
+    EXPECT_EQ(ReadFileBytes(folder + L"\\.vidlark-install.json"), foreign) << ErrorLogMessage();
+    EXPECT_TRUE(std::filesystem::exists(folder + L"\\Vidlark.exe"));
+}
+
 TEST_F(FailurePath, ALockedFileStopsTheUninstallAndASecondRunCompletesIt)
 {
     const std::wstring folder = temp / L"Vidlark";
@@ -86,7 +101,8 @@ TEST_F(FailurePath, ALockedFileStopsTheUninstallAndASecondRunCompletesIt)
         const InstallationState installed = CaptureState(folder);
 
         EXPECT_EQ(RunSetup(L"--silent --uninstall --from-temp " + DirArgument(folder)), 1u);
-        EXPECT_NE(ErrorLogMessage().find("content.js"), std::string::npos) << ErrorLogMessage();
+        // The path as Windows writes it, whatever separator the payload used.
+        EXPECT_NE(ErrorLogMessage().find(Utf8(locked)), std::string::npos) << ErrorLogMessage();
         const InstallationState stopped = CaptureState(folder);
         EXPECT_TRUE(stopped.files.contains(L".vidlark-install.json"));
         EXPECT_TRUE(stopped.files.contains(L".vidlark-files.json"));

@@ -2,6 +2,7 @@
 
 #include "bootstrap/text_conversion.h"
 
+#include <winternl.h>
 
 namespace vidlark::test {
 namespace {
@@ -41,6 +42,38 @@ std::wstring Quoted(const std::wstring& path)
     return path.find(L' ') == std::wstring::npos ? path : L"\"" + path + L"\"";
 }
 
+// Another process's current folder, read from its process parameters; empty
+// when it cannot be read.
+std::wstring CurrentFolderOf(DWORD processId)
+{
+    using QueryProcess = NTSTATUS(WINAPI*)(HANDLE, PROCESSINFOCLASS, PVOID, ULONG, PULONG);
+    const auto query = reinterpret_cast<QueryProcess>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQueryInformationProcess")));
+    UniqueKernelHandle process(OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, processId));
+    PROCESS_BASIC_INFORMATION basic{};
+    if (query == nullptr || !process ||
+        query(process.Get(), ProcessBasicInformation, &basic, sizeof(basic), nullptr) != 0) {
+        return {};
+    }
+    // 64-bit layouts: the parameters at 0x20 of the process block, the
+    // current folder's text (a UNICODE_STRING) at 0x38 of the parameters.
+    const auto read = [&](const void* address, void* buffer, size_t size) {
+        SIZE_T done = 0;
+        return ReadProcessMemory(process.Get(), address, buffer, size, &done) && done == size;
+    };
+    const BYTE* parameters = nullptr;
+    UNICODE_STRING folder{};
+    if (!read(reinterpret_cast<const BYTE*>(basic.PebBaseAddress) + 0x20, &parameters, sizeof(parameters)) ||
+        !read(parameters + 0x38, &folder, sizeof(folder))) {
+        return {};
+    }
+    std::wstring text(folder.Length / sizeof(wchar_t), L'\0');
+    if (!read(folder.Buffer, text.data(), folder.Length)) {
+        return {};
+    }
+    return text;
+}
+
 TEST_F(SilentInstall, StartsTheApplicationOnlyWhenAsked)
 {
     const std::wstring folder = temp / L"Vid lark";
@@ -54,7 +87,14 @@ TEST_F(SilentInstall, StartsTheApplicationOnlyWhenAsked)
         application = FindApplication(folder);
         Sleep(application.process ? 0 : 100);
     }
-    EXPECT_TRUE(application.process) << "no Vidlark.exe runs from the installation folder";
+    ASSERT_TRUE(application.process) << "no Vidlark.exe runs from the installation folder";
+    // Started in its own folder, as its shortcuts start it: it finds its
+    // files by relative paths.
+    std::wstring current = CurrentFolderOf(application.id);
+    while (current.size() > 3 && current.back() == L'\\') {
+        current.pop_back();
+    }
+    EXPECT_EQ(_wcsicmp(current.c_str(), folder.c_str()), 0) << Utf8(current);
     // Ended by its owner record when the test ends.
 }
 

@@ -43,6 +43,20 @@ TEST_F(RunningApplication, IsEndedBeforeARepairOnlyWhenItRunsFromTheInstallation
     // The survivors are ended by their owner records.
 }
 
+// A running image cannot be removed: the uninstall must end the application
+// before it removes any file, or it fails on Vidlark.exe.
+TEST_F(RunningApplication, IsEndedBeforeAnUninstallRemovesTheFiles)
+{
+    const std::wstring folder = temp / L"Vid lark";
+    ASSERT_TRUE(Install(folder));
+    ChildProcess running = StartApplication(folder + L"\\Vidlark.exe");
+
+    EXPECT_EQ(RunSetup(L"--silent --uninstall --from-temp " + DirArgument(folder)), 0u) << ErrorLogMessage();
+    EXPECT_EQ(WaitForExit(running, 0), 0u) << "Vidlark.exe in the installation folder still runs";
+    EXPECT_FALSE(std::filesystem::exists(folder + L"\\Vidlark.exe"));
+    EXPECT_FALSE(std::filesystem::exists(folder + L"\\.vidlark-install.json"));
+}
+
 TEST_F(RunningApplication, IsEndedInTheLegacyFolderBeforeThatIsCleaned)
 {
     // A legacy installation whose own executable runs: left running, it would

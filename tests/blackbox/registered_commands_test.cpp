@@ -1,5 +1,7 @@
 #include "installation_fixture.h"
 
+#include <tlhelp32.h>
+
 namespace vidlark::test {
 namespace {
 
@@ -83,6 +85,70 @@ TEST_F(RegisteredCommand, ModifyPathRepairsInPlace)
     for (const std::string& difference : Differences(clean, CaptureState(folder))) {
         ADD_FAILURE() << difference;
     }
+}
+
+// Sets an environment variable of this process, and so of the programs it
+// starts, for the length of a test.
+class EnvironmentOverride {
+public:
+    EnvironmentOverride(const wchar_t* name, const std::wstring& value) : name_(name)
+    {
+        wchar_t previous[32768] = {};
+        const DWORD length = GetEnvironmentVariableW(name, previous, 32768);
+        if (length != 0 && length < 32768) {
+            previous_ = previous;
+            hadValue_ = true;
+        }
+        SetEnvironmentVariableW(name, value.c_str());
+    }
+    ~EnvironmentOverride() { SetEnvironmentVariableW(name_, hadValue_ ? previous_.c_str() : nullptr); }
+
+private:
+    const wchar_t* name_;
+    std::wstring previous_;
+    bool hadValue_ = false;
+};
+
+// Every running process started from this image path, ended.
+void EndProgramsRunningFrom(const std::wstring& imagePath)
+{
+    UniqueFileHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+    PROCESSENTRY32W entry{};
+    entry.dwSize = sizeof(entry);
+    for (BOOL more = Process32FirstW(snapshot.Get(), &entry); more; more = Process32NextW(snapshot.Get(), &entry)) {
+        UniqueKernelHandle process(
+            OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | PROCESS_TERMINATE | SYNCHRONIZE, FALSE, entry.th32ProcessID));
+        wchar_t image[32768] = {};
+        DWORD size = 32768;
+        if (process && QueryFullProcessImageNameW(process.Get(), 0, image, &size) &&
+            _wcsicmp(image, imagePath.c_str()) == 0) {
+            TerminateProcess(process.Get(), 0);
+            WaitForSingleObject(process.Get(), 10000);
+        }
+    }
+}
+
+// A user name with a blank puts one in the temporary folder: the copy's path
+// must reach the system as one argument. Unquoted, the system would first try
+// the program named by the text before the blank, which anyone may place there.
+TEST_F(RegisteredCommand, QuietUninstallWorksFromATemporaryFolderWithABlank)
+{
+    const std::wstring folder = temp / L"Vidlark";
+    ASSERT_TRUE(Install(folder));
+    const std::wstring blankTemp = temp / L"Temp With Blanks";
+    std::filesystem::create_directories(blankTemp);
+    const std::wstring decoy = temp / L"Temp.exe";
+    std::filesystem::copy_file(VIDLARK_TEST_APP_EXE, decoy);
+    const EnvironmentOverride tmp(L"TMP", blankTemp);
+    const EnvironmentOverride tempVariable(L"TEMP", blankTemp);
+
+    const std::filesystem::path copyFolder = RunUninstallCommand(RegistryValues(EntryKey)[L"QuietUninstallString"]);
+    EndProgramsRunningFrom(decoy);
+
+    EXPECT_EQ(copyFolder.parent_path(), std::filesystem::path(blankTemp));
+    EXPECT_TRUE(std::filesystem::exists(copyFolder / L"VidlarkSetup-uninstall.exe"));
+    EXPECT_FALSE(std::filesystem::exists(folder + L"\\Vidlark.exe")) << ErrorLogMessage();
+    EXPECT_TRUE(RegistryValues(EntryKey).empty());
 }
 
 TEST_F(RegisteredCommand, UninstallRelaunchesFromATemporaryCopy)

@@ -43,6 +43,49 @@ TEST(WindowsErrorText, CodesWithoutMessageArePrintedUnsigned)
     EXPECT_EQ(WindowsErrorText(0xFFFFFFFFu), L"Windows error 4294967295");
 }
 
+// The HTTP client's codes have no text in the system's table: its own table
+// in winhttp.dll has them, and where that has none (Wine's) the program's
+// own short texts name the cause.
+TEST(WindowsErrorText, HttpClientCodesReadAsTheirCauseNotAsANumber)
+{
+    const HMODULE winhttp = LoadLibraryExW(L"winhttp.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+    ASSERT_NE(winhttp, nullptr);
+    const struct {
+        DWORD code;
+        const wchar_t* ownText;  // null: neither table nor the program has one
+    } cases[] = {
+        {12002, L"The server did not answer in time (network error 12002)."},
+        {12007, L"The server name could not be resolved; check the internet connection (network error 12007)."},
+        {12029, L"No connection to the server could be made (network error 12029)."},
+        {12030, L"The connection to the server was reset or ended abnormally (network error 12030)."},
+        {12045, L"The server's certificate is not issued by a trusted authority (network error 12045)."},
+        {12156, L"The server redirected the download to an address that is not allowed (network error 12156)."},
+        {12157, L"No secure connection to the server could be made (network error 12157)."},
+        {12175, L"The server's certificate could not be verified (network error 12175)."},
+        {12199, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        wchar_t* buffer = nullptr;
+        const DWORD length = FormatMessageW(
+            FORMAT_MESSAGE_FROM_HMODULE | FORMAT_MESSAGE_IGNORE_INSERTS | FORMAT_MESSAGE_ALLOCATE_BUFFER, winhttp,
+            c.code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+        std::wstring tableText(buffer != nullptr ? buffer : L"", length);
+        LocalFree(buffer);
+        while (!tableText.empty() && iswspace(tableText.back())) {
+            tableText.pop_back();
+        }
+        const std::wstring text = WindowsErrorText(c.code);
+        if (!tableText.empty()) {
+            EXPECT_EQ(text, tableText);
+        } else if (c.ownText != nullptr) {
+            EXPECT_EQ(text, c.ownText);
+        } else {
+            EXPECT_EQ(text, L"Windows error " + std::to_wstring(c.code));
+        }
+    }
+}
+
 TEST(ThrowLastError, PrefixesTheContextToTheFailureOfTheLastCall)
 {
     const HANDLE file = CreateFileW(L"C:\\no-such-folder-vidlark\\file.txt", GENERIC_READ, 0, nullptr, OPEN_EXISTING,

@@ -1,10 +1,15 @@
 #include "install/process_stop.h"
 
 #include "bootstrap/text_conversion.h"
+#include "bootstrap/unique_handle.h"
+#include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
+#include <windows.h>
 
+#include <filesystem>
 #include <string>
+#include <thread>
 
 namespace vidlark {
 namespace {
@@ -59,6 +64,60 @@ TEST(StopRunningApplications, MatchesOnlyExecutablesDirectlyInTheFolder)
         EXPECT_EQ(IsDirectlyInFolder(item.imagePath, item.folder), item.expected)
             << WideToUtf8(item.imagePath) << " in " << WideToUtf8(item.folder);
     }
+}
+
+// A copy started through the 8.3 short name of the installation folder, or a
+// folder given by its short name, is the same folder.
+TEST(StopRunningApplications, MatchesAFolderByItsShortNameToo)
+{
+    const test::TempFolder temp;
+    const std::wstring longFolder = temp / L"Vidlark Apps Folder";
+    std::filesystem::create_directories(longFolder + L"\\sub");
+    std::wstring shortFolder(MAX_PATH, L'\0');
+    shortFolder.resize(GetShortPathNameW(longFolder.c_str(), shortFolder.data(), MAX_PATH));
+    ASSERT_FALSE(shortFolder.empty());
+    ASSERT_NE(shortFolder, longFolder) << "no short name was made";
+    struct Case {
+        std::wstring imagePath;
+        std::wstring folder;
+        bool expected;
+    };
+    const Case cases[] = {
+        {shortFolder + L"\\Vidlark.exe", longFolder, true},
+        {longFolder + L"\\Vidlark.exe", shortFolder, true},
+        {longFolder + L"\\Vidlark.exe", shortFolder + L"\\", true},
+        {shortFolder + L"\\sub\\Vidlark.exe", longFolder, false},
+        {longFolder + L"\\Vidlark.exe", shortFolder + L"\\sub", false},
+    };
+    for (const Case& item : cases) {
+        EXPECT_EQ(IsDirectlyInFolder(item.imagePath, item.folder), item.expected)
+            << WideToUtf8(item.imagePath) << " in " << WideToUtf8(item.folder);
+    }
+}
+
+// On Windows a terminated process keeps its image locked until it has really
+// ended, so the stop must wait for that. An event stands in for the process:
+// it cannot be terminated and is signalled only when the helper sets it.
+TEST(StopRunningApplications, WaitsForTheEndedProcessUpToTheLimit)
+{
+    const UniqueKernelHandle ended(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    ASSERT_TRUE(ended);
+    std::thread ending([&] {
+        Sleep(700);
+        SetEvent(ended.Get());
+    });
+    const ULONGLONG start = GetTickCount64();
+    EndProcessAndWait(ended.Get(), 10000);
+    const ULONGLONG waited = GetTickCount64() - start;
+    ending.join();
+    EXPECT_GE(waited, 600u);
+    EXPECT_LT(waited, 5000u);
+
+    // One that never ends is left after the limit.
+    const UniqueKernelHandle never(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    const ULONGLONG again = GetTickCount64();
+    EndProcessAndWait(never.Get(), 300);
+    EXPECT_GE(GetTickCount64() - again, 250u);
 }
 
 }  // namespace

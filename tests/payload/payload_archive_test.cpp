@@ -237,14 +237,18 @@ TEST(ExtractPayloadArchiveTest, ReportsTheResolvedPathWhenAFileCannotBeWritten)
     ASSERT_TRUE(holder);
     std::filesystem::create_directories(temp / L"folder");
 
-    const std::string blockedPaths[] = {"locked.txt", "folder", "made/by/extraction/"};
-    for (const std::string& path : blockedPaths) {
-        SCOPED_TRACE(path);
+    // The message names the path the Windows way, whatever the archive used.
+    const struct {
+        std::string path;
+        std::wstring shown;
+    } blocked[] = {{"locked.txt", L"locked.txt"}, {"folder", L"folder"}, {"made/by/extraction/", L"made\\by\\extraction\\"}};
+    for (const auto& item : blocked) {
+        SCOPED_TRACE(item.path);
         try {
-            Extract(Archive({{path, "new"}}), destination);
+            Extract(Archive({{item.path, "new"}}), destination);
             ADD_FAILURE() << "extraction succeeded";
         } catch (const BootstrapException& failure) {
-            EXPECT_EQ(failure.Message(), L"Could not extract " + destination + L"\\" + Utf8ToWide(path));
+            EXPECT_EQ(failure.Message(), L"Could not extract " + destination + L"\\" + item.shown);
         }
     }
     EXPECT_EQ(ReadFileBytes(locked), "kept");

@@ -99,7 +99,7 @@ TEST(ResolveOwnedPathTest, RefusesRootedEmptyColonAndNulThenParentElements)
     }
 }
 
-TEST(ResolveOwnedPathTest, JoinsWithOneBackslashAndKeepsTheRelativeSeparators)
+TEST(ResolveOwnedPathTest, JoinsWithOneBackslashAndWritesTheRelativeSeparatorsAsBackslashes)
 {
     struct JoinCase {
         std::wstring base;
@@ -110,15 +110,18 @@ TEST(ResolveOwnedPathTest, JoinsWithOneBackslashAndKeepsTheRelativeSeparators)
     const std::wstring base = folder.Path().wstring();
     const JoinCase cases[] = {
         {base, "owned.json", base + L"\\owned.json"},
-        {base, "a/b", base + L"\\a/b"},
+        // Failure messages name these paths: "extension/content.js" must read
+        // as a Windows path there.
+        {base, "a/b", base + L"\\a\\b"},
+        {base, "extension/icons/icon16.png", base + L"\\extension\\icons\\icon16.png"},
         {base, "a\\b", base + L"\\a\\b"},
-        {base, "a//b/", base + L"\\a//b/"},
-        {base, "./a", base + L"\\./a"},
-        {base + L"\\", "a/b", base + L"\\a/b"},
+        {base, "a//b/", base + L"\\a\\\\b\\"},
+        {base, "./a", base + L"\\.\\a"},
+        {base + L"\\", "a/b", base + L"\\a\\b"},
         {base + L"/", "a", base + L"/a"},
         // Neither the base nor the target has to exist yet.
-        {base + L"\\missing\\deeper", "new/file.txt", base + L"\\missing\\deeper\\new/file.txt"},
-        {base, "\xD0\xBF\xD0\xB0\xD0\xBF\xD0\xBA\xD0\xB0/\xD1\x84.txt", base + L"\\\x043F\x0430\x043F\x043A\x0430/\x0444.txt"},
+        {base + L"\\missing\\deeper", "new/file.txt", base + L"\\missing\\deeper\\new\\file.txt"},
+        {base, "\xD0\xBF\xD0\xB0\xD0\xBF\xD0\xBA\xD0\xB0/\xD1\x84.txt", base + L"\\\x043F\x0430\x043F\x043A\x0430\\\x0444.txt"},
     };
     for (const JoinCase& item : cases) {
         SCOPED_TRACE("relative path: \"" + item.relative + "\"");

@@ -72,6 +72,9 @@ TEST(Download, ErrorStatusLeavesAnExistingDestinationUntouched)
     for (const auto& [path, message] : std::vector<std::pair<std::wstring, std::wstring>>{
              {L"/status/404", L"The Microsoft download server returned HTTP 404."},
              {L"/status/500", L"The Microsoft download server returned HTTP 500."},
+             // A 3xx answer that is not a redirect (no Location) is the final status, not success.
+             {L"/status/300", L"The Microsoft download server returned HTTP 300."},
+             {L"/status/304", L"The Microsoft download server returned HTTP 304."},
              {L"/files/download-test/missing.bin", L"The Microsoft download server returned HTTP 404."},
          }) {
         EXPECT_EQ(DownloadFailure(VIDLARK_TEST_SERVER + path, folder / L"out.bin"), message) << path;
@@ -99,6 +102,32 @@ TEST(Download, FollowsARedirectToAnotherHttpsPath)
     DownloadFile(served.Url(L"redirect"), folder / L"out.bin", [](int) {});
     EXPECT_EQ(test::ReadFileBytes(folder / L"out.bin"), served.Bytes());
     EXPECT_EQ(test::CountRequests(L"/files/download-test/redirected.bin"), before + 1);
+}
+
+std::wstring ServerPort(const wchar_t* name)
+{
+    const std::string port = test::ReadFileBytes(test::ServerRoot() / (std::wstring(name) + L".port"));
+    return std::wstring(port.begin(), port.end());
+}
+
+// The file is there to be had in both cases: only the client's refusal keeps
+// it from arriving.
+TEST(Download, RefusesAnUntrustedCertificateAndARedirectToPlainHttp)
+{
+    const ServedBytes served(L"refused.bin", 1000);
+    test::TempFolder folder;
+    const size_t before = test::CountRequests(L"/files/download-test/refused.bin");
+    const std::wstring untrusted = L"https://127.0.0.1:" + ServerPort(L"untrusted") + L"/files/download-test/refused.bin";
+    const std::wstring failure = DownloadFailure(untrusted, folder / L"untrusted.bin");
+    EXPECT_THAT(failure, StartsWith(L"Could not download the Microsoft prerequisite: "));
+    EXPECT_EQ(failure.find(L"Windows error"), std::wstring::npos) << failure;
+    EXPECT_FALSE(std::filesystem::exists(folder / L"untrusted.bin"));
+
+    const std::wstring downgraded = DownloadFailure(served.Url(L"redirect-plain"), folder / L"plain.bin");
+    EXPECT_NE(downgraded, L"(no failure)");
+    EXPECT_FALSE(std::filesystem::exists(folder / L"plain.bin"));
+    // Neither server was asked for the file itself.
+    EXPECT_EQ(test::CountRequests(L"/files/download-test/refused.bin"), before) << downgraded;
 }
 
 TEST(Download, BodyWithoutLengthArrivesWholeWithoutPercentages)

@@ -13,11 +13,14 @@ set(prereq_certs ${CMAKE_BINARY_DIR}/test-certificates)
 file(MAKE_DIRECTORY ${prereq_root}/served)
 set(prereq_tools ${PROJECT_SOURCE_DIR}/tools)
 
-add_custom_command(
-  OUTPUT ${prereq_certs}/ca.der ${prereq_certs}/signer.pem ${prereq_certs}/server.pem
+# Checked on every build: the script remakes the certificates only when they
+# are about to expire or were made by an older version of it. Unchanged files
+# leave everything signed with them as it is.
+add_custom_target(test_certificates ALL
   COMMAND bash ${prereq_tools}/make_test_certificates.sh ${prereq_certs}
-  DEPENDS ${prereq_tools}/make_test_certificates.sh
-  COMMENT "Making the test certificates")
+  BYPRODUCTS ${prereq_certs}/ca.der ${prereq_certs}/signer.pem ${prereq_certs}/server.pem
+             ${prereq_certs}/untrusted.pem
+  COMMENT "Checking the test certificates")
 
 # The stand-in program, once per set of version strings. BLOCK names the
 # string block; TRANSLATION is the VarFileInfo block or empty for none.

@@ -36,6 +36,18 @@ TEST(RuntimeVersion, AcceptsOnlyLaterPatchesOfTheSameLineWithNothingAfterThem)
         {L"10.1.0", false},
         {L"11.0.0", false},
         {L"v10.0.12", false},
+        // Unsigned decimal numbers only: no sign, and nothing that wraps round
+        // past 32 bits ("-1" and 4294967308 would both read as at least 12).
+        {L"10.0.-1", false},
+        {L"+10.0.+12", false},
+        {L"10.0.+12", false},
+        {L"10.-0.12", false},
+        {L"10.0.4294967308", false},
+        {L"10.0.4294967295", true},
+        {L"10.0. 12", true},
+        {L"10.0.", false},
+        {L"10..12", false},
+        {L"10.0.0x12", false},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(IsSupportedRuntimeVersion(c.version), c.supported) << "\"" << std::wstring(c.version) << "\"";

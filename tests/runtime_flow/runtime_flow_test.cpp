@@ -9,6 +9,7 @@
 #include "support/planted_dlls.h"
 #include "support/prerequisite_rig.h"
 #include "support/process_driver.h"
+#include "support/runtime_registration.h"
 #include "support/temp_folder.h"
 #include "test_paths.h"
 
@@ -44,7 +45,20 @@ protected:
 
     ProgressCallback Recorder()
     {
-        return [this](int percent, const std::wstring& text) { reports.push_back({percent, text, GetTickCount64()}); };
+        return [this](int percent, const std::wstring& text) {
+            reports.push_back({percent, text, GetTickCount64()});
+            // What another process could do to the installer once its check
+            // has begun: nothing, or the file checked is not the file run.
+            if (tamperWhileChecked && percent == 72) {
+                changesWhileChecked = TryToChange((folder.Path() / InstallerName).wstring());
+            }
+        };
+    }
+
+    static std::wstring TryToChange(const std::wstring& file)
+    {
+        EXPECT_EQ(test::RunProgram(test::FixtureProgram(L"prereq_fixture.exe"), L"--tamper \"" + file + L"\""), 0u);
+        return test::ReadFixtureText(L"FileChanges");
     }
 
     // Runs the step into the test's folder; the failure text, or empty.
@@ -72,6 +86,8 @@ protected:
     test::PrerequisiteRegistrations registrations;
     test::TempFolder folder;
     std::vector<Report> reports;
+    bool tamperWhileChecked = false;
+    std::wstring changesWhileChecked;
 };
 
 Options WithLanguage(const wchar_t* language)
@@ -100,6 +116,7 @@ TEST_F(RuntimeFlow, MissingRuntimeIsDownloadedVerifiedInstalledAndFoundAgain)
     test::ServeRuntimeInstaller(L"runtime-signed.exe");
     ASSERT_FALSE(IsDesktopRuntimeInstalled());
     const size_t downloads = Downloads();
+    tamperWhileChecked = true;
 
     EXPECT_EQ(Ensure(WithLanguage(L"en")), L"");
 
@@ -107,10 +124,16 @@ TEST_F(RuntimeFlow, MissingRuntimeIsDownloadedVerifiedInstalledAndFoundAgain)
     EXPECT_EQ(test::ReadFixtureCount(L"RuntimeStarts"), 1u);
     EXPECT_TRUE(IsDesktopRuntimeInstalled());
     EXPECT_FALSE(std::filesystem::exists(folder.Path() / InstallerName));
-    // While it ran, the installer's own file could be neither changed nor replaced.
+    // From the start of its check until it ended, the installer's own file
+    // could be neither changed nor replaced.
     const std::wstring refused = std::to_wstring(ERROR_SHARING_VIOLATION);
-    EXPECT_EQ(test::ReadFixtureText(L"RuntimeFileChanges"),
-              L"write=" + refused + L" rename=" + refused + L" delete=" + refused);
+    const std::wstring allRefused = L"write=" + refused + L" rename=" + refused + L" delete=" + refused;
+    EXPECT_EQ(changesWhileChecked, allRefused);
+    EXPECT_EQ(test::ReadFixtureText(L"RuntimeFileChanges"), allRefused);
+    // Quiet, without a restart; the shell starts it elevated.
+    EXPECT_EQ(test::ReadFixtureText(L"RuntimeArguments"), L"/install /quiet /norestart");
+    EXPECT_EQ(std::wstring(RuntimeInstallerStartOf().verb), L"runas");
+    EXPECT_EQ(std::wstring(RuntimeInstallerStartOf().parameters), L"/install /quiet /norestart");
 
     const std::wstring attempt = L"Downloading .NET Desktop Runtime 10 (1/3)...";
     ASSERT_GE(reports.size(), 4u);
@@ -150,6 +173,31 @@ TEST_F(RuntimeFlow, SuccessCodesAndForcedInstallation)
         options.forceRuntime = c.force;
         EXPECT_EQ(Ensure(options), L"") << c.exitCode;
         EXPECT_EQ(test::ReadFixtureCount(L"RuntimeStarts"), 1u) << c.exitCode;
+    }
+}
+
+// An accepted exit code is not enough: the runtime must be found afterwards,
+// also when its registration appears a while after the installer has ended.
+TEST_F(RuntimeFlow, AcceptedExitCodeStillNeedsTheRuntimeToBeFoundAfterwards)
+{
+    test::ServeRuntimeInstaller(L"runtime-signed.exe");
+    const struct {
+        DWORD registers;
+        DWORD registerDelayMs;
+        std::wstring failure;
+        DWORD starts;
+    } cases[] = {
+        {1, 2000, L"", 1},
+        {0, 0, EnglishFinal + L".NET Desktop Runtime 10 was not detected after setup.", 3},
+    };
+    for (const auto& c : cases) {
+        test::PrerequisiteRegistrations clean;
+        test::SetFixtureOrder(L"RuntimeExitCode", DWORD(0));
+        test::SetFixtureOrder(L"RuntimeRegisters", c.registers);
+        test::SetFixtureOrder(L"RuntimeRegisterDelayMs", c.registerDelayMs);
+        EXPECT_EQ(Ensure(WithLanguage(L"en")), c.failure) << c.registerDelayMs;
+        EXPECT_EQ(test::ReadFixtureCount(L"RuntimeStarts"), c.starts) << c.registerDelayMs;
+        EXPECT_EQ(IsDesktopRuntimeInstalled(), c.failure.empty());
     }
 }
 
@@ -257,6 +305,57 @@ TEST_F(RuntimeFlow, SilentSetupRunsTheStepBeforeItsOtherWork)
     EXPECT_EQ(Downloads(), downloads + 2);
     EXPECT_EQ(test::ReadFixtureCount(L"RuntimeStarts"), 1u);
     EXPECT_TRUE(IsDesktopRuntimeInstalled());
+}
+
+std::wstring DirArgumentOf(const std::wstring& folder)
+{
+    return L"--dir \"" + folder + L"\"";
+}
+
+// The WebView2 step comes before any file of the installation is written: a
+// run that cannot get WebView2 leaves no installation folder behind.
+TEST_F(RuntimeFlow, AWebViewThatCannotBeHadStopsTheInstallBeforeItsFolderIsMade)
+{
+    test::RegisterRuntime();
+    std::filesystem::remove(test::ServedFile(L"MicrosoftEdgeWebview2Setup.exe"));
+    const std::wstring install = folder / L"Vidlark";
+    const size_t requests = test::CountRequests(L"/MicrosoftEdgeWebview2Setup.exe");
+
+    EXPECT_EQ(test::RunProgram(VIDLARK_TEST_LOCAL_SETUP_EXE, L"--silent " + DirArgumentOf(install), 120000), 1u);
+
+    EXPECT_EQ(ErrorLogText(), L"The Microsoft download server returned HTTP 404.");
+    EXPECT_GT(test::CountRequests(L"/MicrosoftEdgeWebview2Setup.exe"), requests);
+    EXPECT_FALSE(std::filesystem::exists(install));
+}
+
+// Neither prerequisite matters to an uninstall: one on a machine that has
+// neither runtime downloads and starts nothing, and still removes everything.
+TEST_F(RuntimeFlow, AnUninstallWithoutEitherRuntimeDownloadsNothing)
+{
+    const std::wstring install = folder / L"Vidlark";
+    {
+        test::RuntimeRegistrationGuard present;
+        ASSERT_EQ(test::RunProgram(VIDLARK_TEST_LOCAL_SETUP_EXE, L"--silent " + DirArgumentOf(install), 120000), 0u)
+            << WideToUtf8(ErrorLogText());
+    }
+    ASSERT_FALSE(IsDesktopRuntimeInstalled());
+    // Both are there to be had: only the uninstall's own choice keeps them away.
+    test::ServeRuntimeInstaller(L"runtime-signed.exe");
+    test::ServeWebViewBootstrapper(L"webview-signed.exe");
+    const size_t downloads = Downloads();
+    const size_t bootstrappers = test::CountRequests(L"/MicrosoftEdgeWebview2Setup.exe");
+
+    EXPECT_EQ(test::RunProgram(VIDLARK_TEST_LOCAL_SETUP_EXE, L"--silent --uninstall --from-temp " + DirArgumentOf(install),
+                               120000),
+              0u)
+        << WideToUtf8(ErrorLogText());
+
+    EXPECT_EQ(Downloads(), downloads);
+    EXPECT_EQ(test::CountRequests(L"/MicrosoftEdgeWebview2Setup.exe"), bootstrappers);
+    EXPECT_EQ(test::ReadFixtureCount(L"RuntimeStarts"), 0u);
+    EXPECT_EQ(test::ReadFixtureCount(L"WebViewStarts"), 0u);
+    EXPECT_FALSE(std::filesystem::exists(install + L"\Vidlark.exe"));
+    EXPECT_FALSE(std::filesystem::exists(install + L"\.vidlark-install.json"));
 }
 
 // The same step from a Downloads folder holding planted copies of the system

@@ -5,6 +5,7 @@
 //   --trust-ca FILE.der          trusts a test authority in this Wine prefix
 //   --tamper FILE                tries to overwrite, rename and delete FILE
 //                                and records what happened
+//   --register-later             the runtime installer's late registration
 // As installers it takes its orders from HKCU\Software\VidlarkTests\Prereq
 // (set by the tests) and counts its starts there.
 #include <windows.h>
@@ -89,15 +90,58 @@ std::wstring OwnPath()
     return std::wstring(buffer.data(), length);
 }
 
-int RunAsRuntimeInstaller()
+void RegisterRuntime()
+{
+    const DWORD data = 1;
+    RegSetKeyValueW(HKEY_LOCAL_MACHINE, RuntimeKey, ReadTextOrder(L"RuntimeVersion", L"10.0.12").c_str(), REG_DWORD,
+                    &data, sizeof(data));
+}
+
+// As a real installer's service may: the registration appears only a while
+// after the installer itself has ended.
+int RegisterLater()
+{
+    Sleep(ReadOrder(L"RuntimeRegisterDelayMs", 0));
+    RegisterRuntime();
+    return 0;
+}
+
+void StartLateRegistration()
+{
+    const std::wstring program = OwnPath();
+    std::wstring commandLine = L"\"" + program + L"\" --register-later";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION started{};
+    if (CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, DETACHED_PROCESS, nullptr,
+                       nullptr, &startup, &started)) {
+        CloseHandle(started.hThread);
+        CloseHandle(started.hProcess);
+    }
+}
+
+// The arguments as given, one blank between them.
+std::wstring JoinArguments(int argc, wchar_t** argv)
+{
+    std::wstring joined;
+    for (int i = 1; i < argc; ++i) {
+        joined += (i > 1 ? L" " : L"") + std::wstring(argv[i]);
+    }
+    return joined;
+}
+
+int RunAsRuntimeInstaller(int argc, wchar_t** argv)
 {
     CountStart(L"RuntimeStarts");
+    SetValue(HKEY_CURRENT_USER, OrdersKey, L"RuntimeArguments", JoinArguments(argc, argv));
     // What another process of the user could do to the file while it runs.
     SetValue(HKEY_CURRENT_USER, OrdersKey, L"RuntimeFileChanges", TryToChange(OwnPath()));
     if (ReadOrder(L"RuntimeRegisters", 1) != 0) {
-        const DWORD data = 1;
-        RegSetKeyValueW(HKEY_LOCAL_MACHINE, RuntimeKey, ReadTextOrder(L"RuntimeVersion", L"10.0.12").c_str(),
-                        REG_DWORD, &data, sizeof(data));
+        if (ReadOrder(L"RuntimeRegisterDelayMs", 0) != 0) {
+            StartLateRegistration();
+        } else {
+            RegisterRuntime();
+        }
     }
     return int(ReadOrder(L"RuntimeExitCode", 0));
 }
@@ -149,8 +193,11 @@ int wmain(int argc, wchar_t** argv)
         SetValue(HKEY_CURRENT_USER, OrdersKey, L"FileChanges", TryToChange(argv[2]));
         return 0;
     }
+    if (argc == 2 && std::wstring(argv[1]) == L"--register-later") {
+        return RegisterLater();
+    }
     if (HasArgument(argc, argv, L"/install") && HasArgument(argc, argv, L"/quiet")) {
-        return RunAsRuntimeInstaller();
+        return RunAsRuntimeInstaller(argc, argv);
     }
     if (HasArgument(argc, argv, L"/install") && HasArgument(argc, argv, L"/silent")) {
         return RunAsWebViewBootstrapper();
