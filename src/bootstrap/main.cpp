@@ -43,8 +43,9 @@ int RunMode(HINSTANCE instance, UniqueArgumentVector& arguments, int argumentCou
         }
     }
     options.silent = false;
-    RunSetupWindow(instance, options);
-    return 0;
+    // The wizard shows its own failures and ends with 0; a passive run ends
+    // with the code of its run, as a silent one does.
+    return RunSetupWindow(instance, options);
 }
 
 void ShowFailure(const std::wstring& message)

@@ -48,6 +48,9 @@ struct UiState {
     // the system's dispatch code, so the handler ends the window and
     // RunSetupWindow throws it again once the message loop has ended.
     std::exception_ptr failure;
+    // What the process returns once the window has ended: set by a passive
+    // run only, since the wizard ends with 0 whatever happened.
+    int exitCode = 0;
 };
 
 }  // namespace vidlark
