@@ -43,6 +43,7 @@ closes it at the end; it cannot be combined with `{facts.SILENT_SWITCH}`):
 {described}
 ```
 
+A path with a blank goes in double quotes, as in `--dir "C:\\Apps\\Vid lark"`.
 Repair and uninstall use the copy of {product.setup_file_name} in the installation
 folder; the uninstall hands over to a temporary copy of itself and returns at once,
 so wait for the key below to disappear. An install over an existing installation
@@ -89,6 +90,11 @@ is optional (`VIDLARK_SIGN_TIMESTAMP_URL`); leave it out on a machine without in
 ```sh
 {build_lines}
 ```
+
+The last command checks the signature and its chain up to your root. The signature
+covers every byte of the file except the PE checksum field and the padding after the
+signature itself; a change there shows only as the warning `invalid PE checksum`, so
+treat that warning as a failure too.
 {END}"""
 
 

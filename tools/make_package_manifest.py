@@ -73,8 +73,7 @@ def installer_manifest(product: facts.Product, sha256: str, url: str) -> str:
         "# 0 is success; the program returns no other success code.\n",
         "ExpectedReturnCodes:\n",
         codes,
-        "# A new version installs over the one that is there and removes the files\n"
-        "# the earlier version owned and the new one does not.\n",
+        "# A new version installs over the one that is there, in its folder.\n",
         "UpgradeBehavior: install\n",
         "RepairBehavior: installer\n",
         "Dependencies:\n",

@@ -24,6 +24,9 @@ void CALLBACK CloseWhenDue(HWND window, UINT, UINT_PTR timerId, DWORD)
 
 void StartPassiveRun(UiState& state, const std::wstring& language)
 {
+    // Until the run reports success, it has not succeeded: a worker that
+    // could not even start leaves this code.
+    state.exitCode = 1;
     SendMessageW(state.languageList, LB_SETCURSEL, IsRussian(language) ? 1 : 0, 0);
     ApplyLanguage(state);
     ShowOptionsPage(state);
