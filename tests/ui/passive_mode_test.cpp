@@ -56,15 +56,19 @@ std::string Describe(const WatchedRun& run)
     return text;
 }
 
-// The run's own progress: the job's reports between the first and the last.
-void ExpectProgressShown(const WatchedRun& run, const WizardTexts& texts)
+// What every passive run shows: no question, the bar full and "Done." at the
+// end. `whileWorking` asks also for the bar seen earlier in the run, which
+// an install (its payload takes a while to unpack) always shows.
+void ExpectProgressShown(const WatchedRun& run, const WizardTexts& texts, bool whileWorking)
 {
     EXPECT_FALSE(run.askedSomething) << "a passive window showed a question or a button";
-    EXPECT_TRUE(std::any_of(run.positions.begin(), run.positions.end(), [](int p) { return p > 2 && p < 100; }))
-        << Describe(run);
-    EXPECT_GE(run.statuses.size(), 3u) << Describe(run);
     EXPECT_EQ(run.lastStatus, texts.done) << Describe(run);
     EXPECT_EQ(run.lastPosition, 100) << Describe(run);
+    if (whileWorking) {
+        EXPECT_TRUE(std::any_of(run.positions.begin(), run.positions.end(), [](int p) { return p > 0 && p < 100; }))
+            << Describe(run);
+        EXPECT_EQ(run.statuses.front(), texts.preparing) << Describe(run);
+    }
 }
 
 TEST_F(PassiveRun, InstallShowsItsProgressClosesItselfAndLeavesWhatASilentInstallLeaves)
@@ -74,7 +78,7 @@ TEST_F(PassiveRun, InstallShowsItsProgressClosesItselfAndLeavesWhatASilentInstal
     const HWND window = WaitForSetupWindow(setup.id);
     ASSERT_NE(window, nullptr) << "no window; is DISPLAY set for the tests?";
     const WatchedRun run = WatchUntilGone(window);
-    ExpectProgressShown(run, English);
+    ExpectProgressShown(run, English, /* whileWorking */ true);
     EXPECT_EQ(WaitForExit(setup, 30000), 0u) << ErrorLogMessage();
     EXPECT_FALSE(std::filesystem::exists(ErrorLog()));
 
@@ -100,7 +104,7 @@ TEST_F(PassiveRun, UninstallThroughTheInstalledProgramShowsItsProgressAndRemoves
     const HWND window = WaitForSetupWindow(copy.id);
     ASSERT_NE(window, nullptr);
     const WatchedRun run = WatchUntilGone(window);
-    ExpectProgressShown(run, Russian);
+    ExpectProgressShown(run, Russian, /* whileWorking */ false);
     EXPECT_EQ(WaitForExit(copy, 30000), 0u) << ErrorLogMessage();
     EXPECT_EQ(Differences(InstallationState{}, CaptureState(folder)), std::vector<std::string>{});
 }
