@@ -11,7 +11,7 @@ import subprocess
 import sys
 from pathlib import Path
 
-from release_rig import (ROOT, Checks, Wine, clean_folder, error_log, facts, register_runtimes, registry_values,
+from release_rig import (ROOT, Checks, Wine, clean_folder, error_log, expand, facts, register_runtimes, registry_values,
                          remove_error_log, split_command_line, temp_folder, unregister, user_path,
                          wait_for_key_removal, windows_path_of_host_file)
 
@@ -27,7 +27,7 @@ def main(argv: list[str]) -> int:
     checks.expect(readme.returncode == 0, "README: " + readme.stdout.strip())
 
     key = product.uninstall_key
-    default_folder = user_path(wine, "AppData", "Local", product.registry_name)
+    default_folder = expand(wine, "LOCALAPPDATA") + "\\" + product.registry_name
     chosen_folder = user_path(wine, "Deploy Test", "Vid lark")  # a blank, so the quoting counts
     program = windows_path_of_host_file(build / product.setup_file_name)
 

@@ -73,12 +73,16 @@ def wait_for_key_removal(wine: Wine, key: str) -> bool:
     return False
 
 
+def expand(wine: Wine, variable: str) -> str:
+    """An environment variable of the prefix's user, as a Windows path."""
+    return wine.run("cmd", "/c", "echo", f"%{variable}%").stdout.decode(errors="replace").strip()
+
+
 def temp_folder(wine: Wine) -> Path:
-    users = Path(wine.prefix) / "drive_c" / "users"
-    for user in sorted(users.iterdir()):
-        if user.name != "Public" and (user / "AppData" / "Local" / "Temp").is_dir():
-            return user / "AppData" / "Local" / "Temp"
-    raise Failure("no temporary folder in the prefix")
+    """The user's %TEMP% in the prefix, made if it is not there yet."""
+    folder = Path(wine.unix_path(expand(wine, "TEMP")))
+    folder.mkdir(parents=True, exist_ok=True)
+    return folder
 
 
 def remove_error_log(wine: Wine, product: facts.Product) -> None:
@@ -111,9 +115,8 @@ class Checks:
 
 
 def user_path(wine: Wine, *parts: str) -> str:
-    """A Windows path below the user's profile, e.g. AppData\\Local\\Temp\\x."""
-    profile = temp_folder(wine).parents[2]
-    return wine.windows_path(str(profile.joinpath(*parts)))
+    """A Windows path below the user's profile folder."""
+    return "\\".join([expand(wine, "USERPROFILE"), *parts])
 
 
 def clean_folder(wine: Wine, windows_folder: str) -> None:

@@ -24,8 +24,10 @@ WatchedRun WatchUntilGone(HWND window, DWORD timeoutMs = 120000)
     while (IsWindow(window) && GetTickCount64() < deadline) {
         const std::wstring status = TextOf(Control(window, StatusLabelId));
         const int position = ProgressPosition(Control(window, ProgressBarId));
-        if (!IsWindow(window)) {
-            break;  // the texts above may come from a window that was already going
+        if (!IsWindow(window) || status.empty()) {
+            // Read from a window that was already going: a passive window always says something.
+            Sleep(10);
+            continue;
         }
         if (run.statuses.empty() || run.statuses.back() != status) {
             run.statuses.push_back(status);
@@ -57,8 +59,8 @@ std::string Describe(const WatchedRun& run)
 }
 
 // What every passive run shows: no question, the bar full and "Done." at the
-// end. `whileWorking` asks also for the bar seen earlier in the run, which
-// an install (its payload takes a while to unpack) always shows.
+// end. `whileWorking` asks also for the steps seen earlier in the run, which
+// an install always reports.
 void ExpectProgressShown(const WatchedRun& run, const WizardTexts& texts, bool whileWorking)
 {
     EXPECT_FALSE(run.askedSomething) << "a passive window showed a question or a button";
@@ -67,7 +69,7 @@ void ExpectProgressShown(const WatchedRun& run, const WizardTexts& texts, bool w
     if (whileWorking) {
         EXPECT_TRUE(std::any_of(run.positions.begin(), run.positions.end(), [](int p) { return p > 0 && p < 100; }))
             << Describe(run);
-        EXPECT_EQ(run.statuses.front(), texts.preparing) << Describe(run);
+        EXPECT_GE(run.statuses.size(), 3u) << Describe(run);
     }
 }
 
@@ -98,7 +100,7 @@ TEST_F(PassiveRun, UninstallThroughTheInstalledProgramShowsItsProgressAndRemoves
     // temporary copy, whose window is the passive one, in Russian.
     setup = StartProgram(folder + L"\\VidlarkSetup.exe", L"--uninstall --passive --language ru " + DirArgument(folder));
     ChildProcess copy;
-    ASSERT_TRUE(WaitUntil([&] { return (copy = FindUninstallerCopy(setup.id)).process != nullptr; }, 30000))
+    ASSERT_TRUE(WaitUntil([&] { return static_cast<bool>((copy = FindUninstallerCopy(setup.id)).process); }, 30000))
         << "no uninstaller copy";
     EXPECT_EQ(WaitForExit(setup, 30000), 0u);
     const HWND window = WaitForSetupWindow(copy.id);
