@@ -90,12 +90,16 @@ def _der_length(data: bytes, start: int) -> int:
 
 
 def main(argv: list[str]) -> int:
-    build, wine_run, prefix, payload, trust_helper = Path(argv[1]), argv[2], argv[3], argv[4], argv[5]
+    build = Path(argv[1])
+    with tempfile.TemporaryDirectory(prefix="signing-", dir=build) as work:
+        return check_signed_build(build, *argv[2:6], Path(work))
+
+
+def check_signed_build(build: Path, wine_run: str, prefix: str, payload: str, trust_helper: str, work: Path) -> int:
     wine = Wine(wine_run, prefix)
     product = facts.read_product()
     checks = Checks()
     release = build / "signed-release"
-    work = Path(tempfile.mkdtemp(prefix="signing-", dir=build))
     certificates = work / "certificates"
     subprocess.run(["bash", str(ROOT / "tools/make_test_certificates.sh"), str(certificates)], check=True)
     ca = certificates / "ca.pem"

@@ -22,9 +22,11 @@ WatchedRun WatchUntilGone(HWND window, DWORD timeoutMs = 120000)
     WatchedRun run;
     const ULONGLONG deadline = GetTickCount64() + timeoutMs;
     while (IsWindow(window) && GetTickCount64() < deadline) {
-        const std::wstring status = TextOf(Control(window, StatusLabelId));
-        const int position = ProgressPosition(Control(window, ProgressBarId));
-        if (!IsWindow(window) || status.empty()) {
+        const HWND label = Control(window, StatusLabelId);
+        const HWND bar = Control(window, ProgressBarId);
+        const std::wstring status = label ? TextOf(label) : L"";
+        const int position = bar ? ProgressPosition(bar) : 0;
+        if (!label || !bar || !IsWindow(label) || !IsWindow(bar) || status.empty()) {
             // Read from a window that was already going: a passive window always says something.
             Sleep(10);
             continue;
