@@ -10,7 +10,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build"
 
-bash "$root/scripts/build.sh" --target VidlarkSetup
+bash "$root/scripts/build.sh" --target VidlarkSetup vidlark_package_manifest
 
 prefix="$build/run-prefix"
 WINEPREFIX="$prefix" wineserver -k 2>/dev/null || true
@@ -54,3 +54,9 @@ done
 echo
 echo "== Shortcuts"
 (cd "$user_folder" && find . -name '*.lnk' | sed 's|^\./||' | LC_ALL=C sort)
+echo
+echo "== Package manifest ($build/package-manifest)"
+for manifest in "$build"/package-manifest/*.yaml; do
+  echo "-- $(basename "$manifest")"
+  grep -v '^#' "$manifest"
+done

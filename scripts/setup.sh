@@ -9,6 +9,7 @@ packages=(
   xvfb
   nlohmann-json3-dev googletest
   osslsigncode openssl
+  python3-jsonschema python3-yaml
   chromium nsis
 )
 

@@ -117,8 +117,9 @@ int RunChosenMode(HINSTANCE instance, const Options& options, UniqueArgumentVect
     }
     Options windowOptions = options;
     windowOptions.silent = false;
-    RunSetupWindow(instance, windowOptions);
-    return 0;
+    // The wizard shows its own failures and ends with 0; a passive run ends
+    // with the code of its run, as a silent one does.
+    return RunSetupWindow(instance, windowOptions);
 }
 
 int RunMode(HINSTANCE instance, UniqueArgumentVector& arguments, int argumentCount)

@@ -46,11 +46,18 @@ Options ParseCommandLine(int argc, wchar_t** argv)
 {
     Options options;
     options.setupPath = GetSetupPath();
+    // As typed, for the message that refuses the pair.
+    std::wstring passiveSwitch;
+    std::wstring windowlessSwitch;
 
     for (int index = 1; index < argc; ++index) {
         const std::wstring_view argument = argv[index];
         if (CommandWordEquals(argument, L"--silent")) {
             options.silent = true;
+            windowlessSwitch = argument;
+        } else if (CommandWordEquals(argument, L"--passive")) {
+            options.passive = true;
+            passiveSwitch = argument;
         } else if (CommandWordEquals(argument, L"--repair")) {
             options.repair = true;
         } else if (CommandWordEquals(argument, L"--uninstall")) {
@@ -64,9 +71,11 @@ Options ParseCommandLine(int argc, wchar_t** argv)
         } else if (CommandWordEquals(argument, L"--test-runtime-download")) {
             options.testRuntimeDownload = true;
             options.silent = true;
+            windowlessSwitch = argument;
         } else if (CommandWordEquals(argument, L"--test-core-extract")) {
             options.testCoreExtract = true;
             options.silent = true;
+            windowlessSwitch = argument;
         } else if (CommandWordEquals(argument, L"--language") || CommandWordEquals(argument, L"--dir") ||
                    CommandWordEquals(argument, L"--wait-pid")) {
             if (index + 1 >= argc) {
@@ -81,6 +90,11 @@ Options ParseCommandLine(int argc, wchar_t** argv)
                 options.waitPid = ParseProcessId(value);
             }
         }
+    }
+    // A deployment tool that asks for both has a mistake in its command line;
+    // guessing which one it meant would hide it.
+    if (options.passive && options.silent) {
+        throw BootstrapException(passiveSwitch + L" cannot be combined with " + windowlessSwitch + L".");
     }
     return options;
 }

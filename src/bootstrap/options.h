@@ -8,6 +8,7 @@ namespace vidlark {
 
 struct Options {
     bool silent = false;
+    bool passive = false;  // the window without questions: it runs at once and closes itself
     bool repair = false;
     bool uninstall = false;
     bool launch = false;
@@ -27,7 +28,9 @@ struct Options {
 };
 
 // argv as CommandLineToArgvW split it; argv[0] is never examined.
-// Throws BootstrapException "Missing value after <option as typed>".
+// Throws BootstrapException "Missing value after <option as typed>", and
+// "<option> cannot be combined with <option>." for --passive together with a
+// switch that runs without a window.
 Options ParseCommandLine(int argc, wchar_t** argv);
 
 // Ordinal comparison ignoring case, as command-line words are compared.

@@ -102,7 +102,7 @@ int RunSetupWindow(HINSTANCE instance, Options options)
     if (std::exception_ptr failure = std::exchange(state.failure, nullptr)) {
         std::rethrow_exception(failure);
     }
-    return 0;
+    return state.exitCode;
 }
 
 }  // namespace vidlark

@@ -8,7 +8,8 @@ namespace vidlark {
 
 inline constexpr const wchar_t* SetupWindowClassName = L"VidlarkBootstrapperWindow";
 
-// Shows the setup wizard and returns 0 when it has been closed. Throws
+// Shows the setup wizard and returns 0 when it has been closed; in passive
+// mode (options.passive) returns the exit code of the run instead. Throws
 // BootstrapException when the window cannot be made, and rethrows what
 // escaped a message handler after the window has ended.
 int RunSetupWindow(HINSTANCE instance, Options options);

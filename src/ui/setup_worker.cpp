@@ -49,8 +49,11 @@ void StartWorker(UiState& state, WorkerLauncher launch)
 
     auto capture = std::make_unique<WorkerCapture>(WorkerCapture{state.options, state.window});
     // The finish page has its own "Launch Vidlark" check box; the job must
-    // not start the application behind it.
-    capture->options.launch = false;
+    // not start the application behind it. A passive run has no finish page
+    // and starts it as a silent run does.
+    if (!capture->options.passive) {
+        capture->options.launch = false;
+    }
     try {
         launch(std::move(capture));
     } catch (const std::system_error&) {

@@ -55,6 +55,9 @@ struct UiState {
     // time later still belong to the click that changed the page. None
     // before the first change: the window's appearance is not one.
     std::optional<DWORD> pageChangedAt;
+    // What the process returns once the window has ended: set by a passive
+    // run only, since the wizard ends with 0 whatever happened.
+    int exitCode = 0;
 };
 
 }  // namespace vidlark

@@ -4,6 +4,7 @@
 #include "bootstrap/unique_handle.h"
 #include "install/install_location.h"
 #include "ui/paint_rules.h"
+#include "ui/passive_run.h"
 #include "ui/setup_worker.h"
 #include "ui/ui_state.h"
 #include "ui/window_input.h"
@@ -168,6 +169,10 @@ void ShowProgress(UiState& state, const ProgressUpdate& update)
 
 void ShowResult(UiState& state, const WorkerResult& result)
 {
+    if (state.options.passive) {
+        EndPassiveRun(state, result);
+        return;
+    }
     if (result.status != 0) {
         ShowFailedRun(state, result.message);
     } else {
@@ -178,11 +183,17 @@ void ShowResult(UiState& state, const WorkerResult& result)
 LRESULT HandleMessage(UiState& state, HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
-    case WM_CREATE:
+    case WM_CREATE: {
+        // The language page puts its own first choice, English, in the options.
+        const std::wstring language = state.options.language;
         SetUpTheme(state);
         CreateLanguagePage(state);
         HideFocusCues(state);
+        if (state.options.passive) {
+            StartPassiveRun(state, language);
+        }
         return 0;
+    }
     case WM_COMMAND:
         if (HandleCommand(state, LOWORD(wParam), HIWORD(wParam))) {
             return 0;

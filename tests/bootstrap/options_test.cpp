@@ -48,6 +48,13 @@ TEST(ParseCommandLine, RecognisesEachOptionAsWrittenIgnoringCase)
         {{L"-silent"}, [](const Options& o) { return !o.silent; }, "single dash ignored"},
         {{L"/silent"}, [](const Options& o) { return !o.silent; }, "slash ignored"},
         {{L"--silent=1"}, [](const Options& o) { return !o.silent; }, "attached value ignored"},
+        {{L"--passive"}, [](const Options& o) { return o.passive && !o.silent; }, "passive"},
+        {{L"--Passive", L"--uninstall"},
+         [](const Options& o) { return o.passive && o.uninstall && !o.silent; },
+         "passive uninstall"},
+        {{L"--dir", L"--passive"},
+         [](const Options& o) { return o.installDir == L"--passive" && !o.passive; },
+         "passive as a folder"},
         {{L"--repair"}, [](const Options& o) { return o.repair && !o.silent; }, "repair"},
         {{L"--uninstall"}, [](const Options& o) { return o.uninstall; }, "uninstall"},
         {{L"--repair", L"--uninstall"}, [](const Options& o) { return o.repair && o.uninstall; }, "both kept"},
@@ -93,6 +100,24 @@ TEST(ParseCommandLine, MissingValueNamesTheOptionAsTyped)
             ADD_FAILURE() << "no failure";
         } catch (const BootstrapException& failure) {
             EXPECT_EQ(failure.Message(), L"Missing value after " + arguments.back());
+        }
+    }
+}
+
+TEST(ParseCommandLine, PassiveWithAWindowlessSwitchIsRefusedNamingBoth)
+{
+    const std::vector<std::pair<std::vector<std::wstring>, std::wstring>> cases = {
+        {{L"--passive", L"--silent"}, L"--passive cannot be combined with --silent."},
+        {{L"--SILENT", L"--dir", L"C:\\x", L"--Passive"}, L"--Passive cannot be combined with --SILENT."},
+        {{L"--test-core-extract", L"--passive"}, L"--passive cannot be combined with --test-core-extract."},
+        {{L"--passive", L"--test-runtime-download"}, L"--passive cannot be combined with --test-runtime-download."},
+    };
+    for (const auto& [arguments, message] : cases) {
+        try {
+            Parse(arguments);
+            ADD_FAILURE() << "no failure for " << std::string(message.begin(), message.end());
+        } catch (const BootstrapException& failure) {
+            EXPECT_EQ(failure.Message(), message);
         }
     }
 }

@@ -84,6 +84,16 @@ TEST_F(WorkerStartTest, TheWorkerGetsItsOwnOptionsWithoutLaunchAndTheWindowTurns
     }
 }
 
+// A passive run has no finish page to offer the start: its job starts the
+// application as a silent one does.
+TEST_F(WorkerStartTest, APassiveRunsWorkerKeepsLaunch)
+{
+    state.options.passive = true;
+    StartWorker(state, [](std::unique_ptr<WorkerCapture> capture) { launched = std::move(capture); });
+    ASSERT_NE(launched, nullptr);
+    EXPECT_TRUE(launched->options.launch);
+}
+
 TEST_F(WorkerStartTest, AWorkerThatCannotStartEndsAsAFailedRunWithRetry)
 {
     state.options.language = L"ru";

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "ui/ui_state.h"
+#include "ui/worker_messages.h"
+
+#include <string>
+
+namespace vidlark {
+
+// Passive mode: the wizard without its questions, for deployments where the
+// user should see that something is happening. The run starts as the window
+// is created, with the command line's choices, and a successful run closes
+// the window by itself.
+
+// Goes straight to the progress page and starts the worker. `language` is the
+// command line's (the language page has already put English in the options).
+// Throws what ShowOptionsPage throws.
+void StartPassiveRun(UiState& state, const std::wstring& language);
+
+// The run ended: success shows "Done." briefly and closes the window; a
+// failure stays on screen, without "Retry", until the user closes it. Either
+// way the run's code becomes the process's exit code, and a failure is also
+// written to the error log, as a silent run writes it.
+void EndPassiveRun(UiState& state, const WorkerResult& result);
+
+}  // namespace vidlark

@@ -1,0 +1,157 @@
+#include "ui/wizard_fixture.h"
+
+#include <algorithm>
+#include <set>
+
+namespace vidlark::test {
+namespace {
+
+using PassiveRun = WizardTest;
+
+// What a passive window showed while it lived, watched without touching it.
+struct WatchedRun {
+    std::set<int> positions;
+    std::vector<std::wstring> statuses;  // each new text once, in order
+    bool askedSomething = false;         // a question or a button was on screen
+    std::wstring lastStatus;
+    int lastPosition = -1;
+};
+
+WatchedRun WatchUntilGone(HWND window, DWORD timeoutMs = 120000)
+{
+    WatchedRun run;
+    const ULONGLONG deadline = GetTickCount64() + timeoutMs;
+    while (IsWindow(window) && GetTickCount64() < deadline) {
+        const HWND label = Control(window, StatusLabelId);
+        const HWND bar = Control(window, ProgressBarId);
+        const std::wstring status = label ? TextOf(label) : L"";
+        const int position = bar ? ProgressPosition(bar) : 0;
+        if (!label || !bar || !IsWindow(label) || !IsWindow(bar) || status.empty()) {
+            // Read from a window that was already going: a passive window always says something.
+            Sleep(10);
+            continue;
+        }
+        if (run.statuses.empty() || run.statuses.back() != status) {
+            run.statuses.push_back(status);
+        }
+        run.positions.insert(position);
+        run.lastStatus = status;
+        run.lastPosition = position;
+        for (const int id : {LanguageListId, FolderEditId, BrowseButtonId, DesktopShortcutCheckId,
+                             StartMenuShortcutCheckId, PrimaryButtonId, SecondaryButtonId}) {
+            const HWND control = Control(window, id);
+            run.askedSomething = run.askedSomething || (control && IsShown(control));
+        }
+        Sleep(10);
+    }
+    return run;
+}
+
+std::string Describe(const WatchedRun& run)
+{
+    std::string text = "statuses:";
+    for (const std::wstring& status : run.statuses) {
+        text += " \"" + Narrow(status) + "\"";
+    }
+    text += "; positions:";
+    for (const int position : run.positions) {
+        text += " " + std::to_string(position);
+    }
+    return text;
+}
+
+// What every passive run shows: no question, the bar full and "Done." at the
+// end. `whileWorking` asks also for the steps seen earlier in the run, which
+// an install always reports.
+void ExpectProgressShown(const WatchedRun& run, const WizardTexts& texts, bool whileWorking)
+{
+    EXPECT_FALSE(run.askedSomething) << "a passive window showed a question or a button";
+    EXPECT_EQ(run.lastStatus, texts.done) << Describe(run);
+    EXPECT_EQ(run.lastPosition, 100) << Describe(run);
+    if (whileWorking) {
+        EXPECT_TRUE(std::any_of(run.positions.begin(), run.positions.end(), [](int p) { return p > 0 && p < 100; }))
+            << Describe(run);
+        EXPECT_GE(run.statuses.size(), 3u) << Describe(run);
+    }
+}
+
+TEST_F(PassiveRun, InstallShowsItsProgressClosesItselfAndLeavesWhatASilentInstallLeaves)
+{
+    const std::wstring folder = InstallFolder();
+    setup = StartProgram(VIDLARK_TEST_SETUP_EXE, L"--passive " + DirArgument(folder));
+    const HWND window = WaitForSetupWindow(setup.id);
+    ASSERT_NE(window, nullptr) << "no window; is DISPLAY set for the tests?";
+    const WatchedRun run = WatchUntilGone(window);
+    ExpectProgressShown(run, English, /* whileWorking */ true);
+    EXPECT_EQ(WaitForExit(setup, 30000), 0u) << ErrorLogMessage();
+    EXPECT_FALSE(std::filesystem::exists(ErrorLog()));
+
+    const InstallationState passive = CaptureState(folder);
+    EXPECT_EQ(passive.entryValues.at(L"InstallLocation"), folder);
+    ASSERT_TRUE(Uninstall(folder));
+    ASSERT_TRUE(Install(folder));
+    EXPECT_EQ(Differences(CaptureState(folder), passive), std::vector<std::string>{});
+}
+
+TEST_F(PassiveRun, UninstallThroughTheInstalledProgramShowsItsProgressAndRemovesEverything)
+{
+    const std::wstring folder = InstallFolder();
+    ASSERT_TRUE(Install(folder));
+
+    // As an administrator runs it: the installed program hands over to a
+    // temporary copy, whose window is the passive one, in Russian.
+    setup = StartProgram(folder + L"\\VidlarkSetup.exe", L"--uninstall --passive --language ru " + DirArgument(folder));
+    ChildProcess copy;
+    ASSERT_TRUE(WaitUntil([&] { return static_cast<bool>((copy = FindUninstallerCopy(setup.id)).process); }, 30000))
+        << "no uninstaller copy";
+    EXPECT_EQ(WaitForExit(setup, 30000), 0u);
+    const HWND window = WaitForSetupWindow(copy.id);
+    ASSERT_NE(window, nullptr);
+    const WatchedRun run = WatchUntilGone(window);
+    ExpectProgressShown(run, Russian, /* whileWorking */ false);
+    EXPECT_EQ(WaitForExit(copy, 30000), 0u) << ErrorLogMessage();
+    EXPECT_EQ(Differences(InstallationState{}, CaptureState(folder)), std::vector<std::string>{});
+}
+
+TEST_F(PassiveRun, FailureStaysOnScreenWithoutRetryAndEndsWithOneOnceClosed)
+{
+    for (const WizardTexts* texts : {&English, &Russian}) {
+        SCOPED_TRACE(Narrow(texts->name));
+        std::filesystem::remove(ErrorLog());
+        const std::wstring folder = InstallFolder();
+        setup = StartProgram(VIDLARK_TEST_FOREIGN_SETUP_EXE,
+                             L"--passive --language " + std::wstring(texts->name) + L" " + DirArgument(folder));
+        const HWND window = WaitForSetupWindow(setup.id);
+        ASSERT_NE(window, nullptr);
+        const HWND status = Control(window, StatusLabelId);
+        EXPECT_TRUE(WaitUntil([&] { return TextOf(status) == L"Payload product mismatch."; }, 60000))
+            << Narrow(TextOf(status));
+
+        Sleep(3000);
+        EXPECT_TRUE(IsWindow(window)) << "a failed passive run closed its window";
+        EXPECT_FALSE(WaitForExit(setup, 0).has_value());
+        EXPECT_FALSE(IsShown(Control(window, PrimaryButtonId))) << "a passive run offered a second run";
+        EXPECT_TRUE(IsShown(Control(window, SecondaryButtonId)));
+        EXPECT_EQ(TextOf(Control(window, SecondaryButtonId)), texts->closeText);
+        EXPECT_EQ(ErrorLogMessage(), "Payload product mismatch.");
+
+        RequestClose(window);
+        EXPECT_EQ(WaitForExit(setup, 30000), 1u);
+        EXPECT_FALSE(std::filesystem::exists(folder));
+    }
+}
+
+TEST_F(PassiveRun, TogetherWithSilentIsRefusedLikeAnyMalformedCommandLine)
+{
+    setup = StartProgram(VIDLARK_TEST_SETUP_EXE, L"--silent --passive");
+    const HWND box = WaitForMessageBox(setup.id, L"Vidlark Setup", 30000);
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(MessageBoxText(box), L"--passive cannot be combined with --silent.");
+    EXPECT_EQ(WaitForSetupWindow(setup.id, 0), nullptr) << "a window besides the message";
+    PressOk(box);
+    EXPECT_EQ(WaitForExit(setup, 30000), 1u);
+    EXPECT_FALSE(std::filesystem::exists(ErrorLog()));
+}
+
+}  // namespace
+}  // namespace vidlark::test

@@ -1,0 +1,130 @@
+#!/usr/bin/env python3
+"""Writes the README's section for administrators from the same facts the
+package manifest and the tests use.
+
+    deployment_readme.py README.md           rewrites the section in place
+    deployment_readme.py --check README.md   exit code 1 when it is out of date
+"""
+from __future__ import annotations
+
+import sys
+from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).resolve().parent))
+import release_facts as facts  # noqa: E402
+
+BEGIN = "<!-- Made by tools/deployment_readme.py from tools/release_facts.py and the product's sources. -->"
+END = "<!-- End of the section made by tools/deployment_readme.py. -->"
+
+EXAMPLE_SETUP = "VidlarkSetup.exe"
+EXAMPLE_FOLDER = "C:\\Apps\\Vidlark"
+
+
+def section() -> str:
+    product = facts.read_product()
+    commands = facts.deployment_commands(product, EXAMPLE_SETUP, EXAMPLE_FOLDER)
+    described = "\n".join(f"REM {title}\n{command}" for title, command in commands)
+    codes = "\n".join(f"| {code} | {meaning} |" for code, meaning in facts.EXIT_CODES)
+    build = facts.signed_build_commands(
+        root=".", build="build-release", payload="/path/to/publish", certificate="/path/to/signer-chain.pem",
+        key="/path/to/signer.key", timestamp_url="http://timestamp.example.com",
+        installer_url=f"https://downloads.example.com/{product.setup_file_name}", ca="/path/to/root.pem")
+    build_lines = "\n".join(" \\\n  ".join(_group(arguments)) for arguments in build)
+    return f"""{BEGIN}
+## Deploying to many machines
+
+{product.setup_file_name} installs per user, without administrator rights, into
+`{product.default_folder}` unless `--dir` names another folder. Run it as the user
+whose installation it is. These command lines run without a window or a question
+(`{facts.PASSIVE_SWITCH}` shows the progress window instead, with no questions, and
+closes it at the end; it cannot be combined with `{facts.SILENT_SWITCH}`):
+
+```bat
+{described}
+```
+
+A path with a blank goes in double quotes, as in `--dir "C:\\Apps\\Vid lark"`.
+Repair and uninstall use the copy of {product.setup_file_name} in the installation
+folder. The uninstall hands over to a temporary copy of itself: a silent
+uninstall waits for that copy and returns its result, while a passive one returns
+once the copy has started (wait for the key below to disappear). An install over an existing installation
+replaces it in place: a newer version is installed, and so upgraded, by its
+own silent install command. The .NET Desktop Runtime {product.required_runtime.split('.')[0]} (at least {product.required_runtime}) and the WebView2 runtime are
+downloaded and installed when they are missing; the runtime's installer asks for
+elevation, so deploy both runtimes first on machines where users are not administrators.
+
+### Exit codes
+
+| code | meaning |
+|---|---|
+{codes}
+
+### Logs
+
+Both are in the user's temporary folder (`%TEMP%`):
+
+- `{product.error_log_name}`: the message of the last failed silent or passive run (UTF-16LE).
+- `{facts.SETUP_LOG_NAME}`: every run's steps and warnings, appended (UTF-8).
+
+### Detection rule
+
+Installed when the key `{product.uninstall_key}` exists; its `DisplayVersion` is
+the installed version (`{product.version}` for this build), `InstallLocation` the
+folder, and `QuietUninstallString` the silent uninstall command. The package manifest
+names the key as its product code `{product.registry_name}`.
+
+### Package manifest
+
+Every build writes the package manager's manifest (format {facts.MANIFEST_VERSION},
+package `{product.package_identifier}`) to `build/package-manifest/`: version,
+default locale and installer, with the SHA-256 of the `VidlarkSetup.exe` beside it.
+Its installer address is the build setting `VIDLARK_INSTALLER_URL`; without it the
+manifest names a placeholder on `placeholder.invalid`.
+
+### A signed release with the real application
+
+With a code-signing certificate (PEM, with its chain) and its key (PEM, no passphrase)
+the build signs `VidlarkSetup.exe` with `osslsigncode` (SHA-256) after the payload
+is in it, and the manifest gets the signed file's digest. The time-stamping server
+is optional (`VIDLARK_SIGN_TIMESTAMP_URL`); leave it out on a machine without internet.
+
+```sh
+{build_lines}
+```
+
+The last command checks the signature and its chain up to your root. The signature
+covers every byte of the file except the PE checksum field and the padding after the
+signature itself; a change there shows only as the warning `invalid PE checksum`, so
+treat that warning as a failure too.
+{END}"""
+
+
+def _group(arguments: list[str]) -> list[str]:
+    """The command and its plain words on one line, each setting on its own."""
+    plain = [a for a in arguments if not a.startswith("-D")]
+    return [" ".join(plain)] + [a for a in arguments if a.startswith("-D")]
+
+
+def apply(readme: str) -> str:
+    start, end = readme.find(BEGIN), readme.find(END)
+    if start < 0 or end < start:
+        raise SystemExit("the README has no section markers")
+    return readme[:start] + section() + readme[end + len(END):]
+
+
+def main(argv: list[str]) -> int:
+    check = "--check" in argv
+    path = Path([a for a in argv[1:] if a != "--check"][0])
+    readme = path.read_text(encoding="utf-8")
+    updated = apply(readme)
+    if check:
+        if updated != readme:
+            print(f"{path}: the deployment section is out of date; run tools/deployment_readme.py {path}")
+            return 1
+        return 0
+    path.write_text(updated, encoding="utf-8")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))

@@ -1,0 +1,132 @@
+"""What deployment tools are told about the setup program, in one place.
+
+The product's names and version are read from the C++ sources that the
+program itself is built from, so that the package manifest, the README's
+deployment section and the tests that run its commands cannot drift from
+what the program writes into the registry.
+"""
+from __future__ import annotations
+
+import re
+from dataclasses import dataclass
+from pathlib import Path
+
+ROOT = Path(__file__).resolve().parent.parent
+IDENTITY_SOURCE = ROOT / "src/install/product_identity.cpp"
+IDENTITY_HEADER = ROOT / "src/install/product_identity.h"
+RUNTIME_VERSION_HEADER = ROOT / "src/prereq/runtime_version.h"
+
+# Not among the program's constants: only the manifest and the README say them.
+LICENSE = "Proprietary"
+SHORT_DESCRIPTION = "The Vidlark desktop application and its browser extension, which finds videos and media cards on web pages."
+LOCALE = "en-US"
+MANIFEST_VERSION = "1.10.0"
+PLACEHOLDER_INSTALLER_URL = "https://placeholder.invalid/set-VIDLARK_INSTALLER_URL-when-configuring/VidlarkSetup.exe"
+
+# The general log of every run, beside the error log in the user's temporary folder.
+SETUP_LOG_NAME = "Vidlark-setup.log"
+
+# The vendors' own package identifiers of the two prerequisites.
+RUNTIME_PACKAGE = "Microsoft.DotNet.DesktopRuntime.10"
+WEBVIEW_PACKAGE = "Microsoft.EdgeWebView2Runtime"
+
+# Every code the program returns, and what it means.
+EXIT_CODES = [
+    (0, "The run succeeded: installed, repaired or uninstalled."),
+    (1, "The run failed, or the command line was malformed. A failed silent or passive run wrote its message "
+        "to the error log; a malformed command line is reported in a message box instead, even with --silent."),
+]
+FAILURE_CODE = 1
+
+# Switches as the package manager passes them.
+SILENT_SWITCH = "--silent"
+PASSIVE_SWITCH = "--passive"
+INSTALL_LOCATION_SWITCH = '--dir "<INSTALLPATH>"'
+REPAIR_SWITCH = "--repair"
+
+
+@dataclass(frozen=True)
+class Product:
+    display_name: str
+    registry_name: str
+    version: str
+    publisher: str
+    setup_file_name: str
+    executable_name: str
+    error_log_name: str
+    required_runtime: str
+
+    @property
+    def package_identifier(self) -> str:
+        return f"{self.publisher}.{self.registry_name}"
+
+    @property
+    def uninstall_key(self) -> str:
+        return "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" + self.registry_name
+
+    @property
+    def default_folder(self) -> str:
+        return "%LOCALAPPDATA%\\" + self.registry_name
+
+
+def _wide_literal(text: str, name: str) -> str:
+    match = re.search(r"(?<!\w)" + re.escape(name) + r'\s*=\s*L"([^"]*)"', text)
+    if not match:
+        raise ValueError(f"{name} not found")
+    return match.group(1)
+
+
+def read_product() -> Product:
+    source = IDENTITY_SOURCE.read_text(encoding="utf-8")
+    # The current product's block only; the legacy product follows it.
+    current = source[source.index("CurrentProduct()"):source.index("LegacyProduct()")]
+    header = IDENTITY_HEADER.read_text(encoding="utf-8")
+    runtime = RUNTIME_VERSION_HEADER.read_text(encoding="utf-8")
+    runtime_version = re.search(r'RequiredRuntimeVersion\[\]\s*=\s*L"([^"]*)"', runtime)
+    if not runtime_version:
+        raise ValueError("RequiredRuntimeVersion not found")
+    return Product(
+        display_name=_wide_literal(current, ".displayName"),
+        registry_name=_wide_literal(current, ".registryName"),
+        version=_wide_literal(current, ".version"),
+        publisher=_wide_literal(current, ".publisher"),
+        setup_file_name=_wide_literal(current, ".setupFileName"),
+        executable_name=_wide_literal(current, ".executableName"),
+        error_log_name=_wide_literal(header, "ErrorLogName"),
+        required_runtime=runtime_version.group(1),
+    )
+
+
+def quote_argument(text: str) -> str:
+    """Quoted as the program quotes the paths of its registered commands."""
+    return f'"{text}"' if any(c in text for c in ' \t\n\v"') else text
+
+
+def deployment_commands(product: Product, setup: str, folder: str) -> list[tuple[str, str]]:
+    """The command lines an administrator runs, for the program at `setup`
+    and the installation folder `folder` (Windows paths)."""
+    program, installed = quote_argument(setup), quote_argument(f"{folder}\\{product.setup_file_name}")
+    target = quote_argument(folder)
+    return [
+        ("Install into the default folder", f"{program} {SILENT_SWITCH}"),
+        ("Install into a folder of your choice", f"{program} {SILENT_SWITCH} --dir {target}"),
+        ("Repair an installation", f"{installed} --repair --dir {target} {SILENT_SWITCH}"),
+        ("Uninstall", f"{installed} --uninstall --dir {target} {SILENT_SWITCH}"),
+        ("Install with a progress window and no questions", f"{program} {PASSIVE_SWITCH} --dir {target}"),
+    ]
+
+
+def signed_build_commands(root: str, build: str, payload: str, certificate: str, key: str,
+                          timestamp_url: str | None, installer_url: str, ca: str) -> list[list[str]]:
+    """The release build, as argument vectors."""
+    configure = ["cmake", "-S", root, "-B", build, "-G", "Ninja", "-DVIDLARK_BUILD_TESTS=OFF",
+                 f"-DVIDLARK_PAYLOAD_DIR={payload}",
+                 f"-DVIDLARK_SIGN_CERTIFICATE={certificate}", f"-DVIDLARK_SIGN_KEY={key}"]
+    if timestamp_url is not None:
+        configure.append(f"-DVIDLARK_SIGN_TIMESTAMP_URL={timestamp_url}")
+    configure.append(f"-DVIDLARK_INSTALLER_URL={installer_url}")
+    return [
+        configure,
+        ["cmake", "--build", build],
+        ["osslsigncode", "verify", "-CAfile", ca, "-in", f"{build}/VidlarkSetup.exe"],
+    ]
