@@ -1,10 +1,12 @@
 #pragma once
 
 #include "bootstrap/options.h"
+#include "ui/window_layout.h"
 
 #include <windows.h>
 
 #include <exception>
+#include <vector>
 
 namespace vidlark {
 
@@ -21,6 +23,13 @@ inline constexpr int BrowseButtonId = 1011;
 inline constexpr int DesktopShortcutCheckId = 1012;
 inline constexpr int StartMenuShortcutCheckId = 1013;
 inline constexpr int ExtensionFolderButtonId = 1014;
+
+// A child control and where it belongs at 96 DPI; the layout scales it to
+// the window's DPI (and moves it down when a text above it needs room).
+struct PlacedControl {
+    HWND control = nullptr;
+    Bounds design;
+};
 
 // The window's whole state. One instance lives in RunSetupWindow for the
 // window's life; the window procedure finds it through GWLP_USERDATA.
@@ -48,6 +57,11 @@ struct UiState {
     // the system's dispatch code, so the handler ends the window and
     // RunSetupWindow throws it again once the message loop has ended.
     std::exception_ptr failure;
+    // The DPI of the window's monitor, which the font and the layout are
+    // made for; the page's client size and controls as drawn up for 96 DPI.
+    int dpi = DesignDpi;
+    SIZE designClient{};
+    std::vector<PlacedControl> placed;
 };
 
 }  // namespace vidlark

@@ -7,6 +7,7 @@
 #include "ui/setup_worker.h"
 #include "ui/ui_state.h"
 #include "ui/window_pages.h"
+#include "ui/window_scaling.h"
 #include "ui/window_theme.h"
 #include "ui/worker_messages.h"
 
@@ -163,6 +164,7 @@ void ShowProgress(UiState& state, const ProgressUpdate& update)
 {
     SetWindowTextW(state.statusLabel, update.text.c_str());
     SendMessageW(state.progressBar, PBM_SETPOS, static_cast<WPARAM>(ClampPercent(update.percent)), 0);
+    LayOutWindow(state);
 }
 
 void ShowResult(UiState& state, const WorkerResult& result)
@@ -214,6 +216,9 @@ LRESULT HandleMessage(UiState& state, HWND window, UINT message, WPARAM wParam, 
             return TRUE;
         }
         break;
+    case WM_DPICHANGED:
+        ChangeDpi(state, LOWORD(wParam), *reinterpret_cast<const RECT*>(lParam));
+        return 0;
     case ProgressMessage:
         ShowProgress(state, *TakePosted<ProgressUpdate>(lParam));
         return 0;
