@@ -70,8 +70,10 @@ void CreateLanguagePage(UiState& state)
     const WindowTexts& texts = TextsFor(L"en");
     state.designClient =
         DesignClientOf(LanguageWindowSize, static_cast<DWORD>(GetWindowLongPtrW(state.window, GWL_STYLE)));
-    state.statusLabel =
-        CreateChild(state, L"STATIC", texts.installerLanguage, WS_CHILD | WS_VISIBLE, {24, 22, 356, 26}, StatusLabelId);
+    // SS_EDITCONTROL: a failure naming a long path breaks inside the path
+    // instead of running past the right edge.
+    state.statusLabel = CreateChild(state, L"STATIC", texts.installerLanguage, WS_CHILD | WS_VISIBLE | SS_EDITCONTROL,
+                                    {24, 22, 356, 26}, StatusLabelId);
 
     state.languageList = CreateChild(
         state, L"LISTBOX", L"",

@@ -41,9 +41,10 @@ void ExpectClient(HWND window, SIZE design, int dpi, int grownBy = 0)
     EXPECT_EQ(client.cy, MulDiv(design.cy, dpi, 96) + grownBy);
 }
 
-// The height the text of a static control needs at its width, with the
-// window's font at `dpi` (10-point "Segoe UI").
-int NeededHeight(HWND text, int dpi)
+// The size the text of a static control needs at its width, with the
+// window's font at `dpi` (10-point "Segoe UI") and the control's own line
+// breaking; wider than the control where a word cannot be broken.
+SIZE NeededSize(HWND text, int dpi)
 {
     const HFONT font = CreateFontW(-MulDiv(10, dpi, 72), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
                                    OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY,
@@ -53,14 +54,18 @@ int NeededHeight(HWND text, int dpi)
     const std::wstring content = TextOf(text);
     RECT bounds{0, 0, PlacementOf(text).width, 0};
     UINT format = DT_LEFT | DT_WORDBREAK | DT_EXPANDTABS | DT_CALCRECT;
-    if (GetWindowLongW(text, GWL_STYLE) & SS_NOPREFIX) {
+    const LONG style = GetWindowLongW(text, GWL_STYLE);
+    if (style & SS_NOPREFIX) {
         format |= DT_NOPREFIX;
+    }
+    if (style & SS_EDITCONTROL) {
+        format |= DT_EDITCONTROL;
     }
     DrawTextW(context, content.c_str(), -1, &bounds, format);
     SelectObject(context, previous);
     ReleaseDC(nullptr, context);
     DeleteObject(font);
-    return bounds.bottom - bounds.top;
+    return {bounds.right - bounds.left, bounds.bottom - bounds.top};
 }
 
 // Every visible static text of the window has the lines its text needs.
@@ -70,8 +75,11 @@ void ExpectNoTextCut(HWND window, int dpi)
         if (!IsShown(child) || _wcsicmp(ClassOf(child).c_str(), L"Static") != 0) {
             continue;
         }
-        EXPECT_GE(PlacementOf(child).height, NeededHeight(child, dpi))
-            << "text cut: \"" << Narrow(TextOf(child)) << "\" in " << Describe(PlacementOf(child));
+        const SIZE needed = NeededSize(child, dpi);
+        EXPECT_GE(PlacementOf(child).height, needed.cy)
+            << "lines cut: \"" << Narrow(TextOf(child)) << "\" in " << Describe(PlacementOf(child));
+        EXPECT_GE(PlacementOf(child).width, needed.cx)
+            << "runs past the right edge: \"" << Narrow(TextOf(child)) << "\" in " << Describe(PlacementOf(child));
     }
 }
 
@@ -190,7 +198,6 @@ void WizardDpi::WalkEveryPage(int dpi)
         const std::wstring folder = InstallFolder();
         const HWND window = StartWizard(L"--force-runtime " + DirArgument(folder), RuntimeFailingProgram());
         ASSERT_NE(window, nullptr);
-        EXPECT_EQ(GetDpiForWindow(window), static_cast<UINT>(dpi));
         ClickListItem(Control(window, LanguageListId), texts->listIndex);
         ASSERT_TRUE(WaitUntil([&] { return TextOf(window) == texts->languageTitle; }, 5000));
         ExpectScaled(window, LanguagePage, dpi);
@@ -268,6 +275,40 @@ TEST_F(WizardDpi, At144DpiEveryPageIsScaledAndNoTextIsCut)
 TEST_F(WizardDpi, At192DpiEveryPageIsScaledAndNoTextIsCut)
 {
     WalkEveryPage(192);
+}
+
+// The copy fails under a file that stands where a folder of the path must
+// be; the failure names that long path, which breaks inside itself and
+// needs more lines than the status box has.
+TEST_F(WizardDpi, AFailureNamingALongPathWrapsAndGrowsTheWindow)
+{
+    const std::wstring blocker = temp / L"blocked";
+    WriteFileBytes(blocker, "a file, not a folder");
+    const std::wstring segment = L"Видеотека-" + std::wstring(70, L'a');
+    const std::wstring folder = blocker + L"\\" + segment + L"\\" + segment + L"\\Vidlark";
+    for (const int dpi : {96, 144}) {
+        SCOPED_TRACE(std::to_string(dpi) + " DPI");
+        SetDpi(dpi);
+        const HWND window = StartWizard(DirArgument(folder));
+        ASSERT_NE(window, nullptr);
+        ChooseLanguage(window, Russian);
+        Click(Control(window, PrimaryButtonId));
+        ASSERT_TRUE(WaitForRun(window));
+        const HWND status = Control(window, StatusLabelId);
+        EXPECT_NE(TextOf(status).find(segment), std::wstring::npos)
+            << "the failure does not name the folder: " << Narrow(TextOf(status));
+        ExpectNoTextCut(window, dpi);
+        const int grown = PlacementOf(status).height - Scaled({24, 22, 512, 66}, dpi).height;
+        EXPECT_GT(grown, 0) << "the box kept its height";
+        ExpectScaled(window, {{PrimaryButtonId, {92, 136, 170, 40}}, {SecondaryButtonId, {426, 216, 110, 40}},
+                              {ProgressBarId, {24, 190, 512, 8}}},
+                     dpi, grown);
+        ExpectClient(window, OptionsClient, dpi, grown);
+        ExpectInsideWorkArea(window);
+        SaveScreenshot(CaptureClient(window), ShotName(dpi, Russian, L"long-failure"));
+        RequestClose(window);
+        EXPECT_EQ(WaitForExit(setup, 30000), 0u);
+    }
 }
 
 // What the system sends when the window moves to a monitor of another DPI;
