@@ -1,8 +1,9 @@
 # Sourced, with $prefix naming the Wine prefix: starts an Xvfb display of its
 # own and exports DISPLAY; on exit, ends every program of the prefix and the
-# display.
+# display. The screen is large enough for the wizard's biggest page at 200%
+# (192 DPI), as a real screen set to that scale would be.
 display_file=$(mktemp)
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$display_file" >/dev/null 2>&1 &
+Xvfb -displayfd 3 -screen 0 1920x1200x24 -nolisten tcp 3>"$display_file" >/dev/null 2>&1 &
 xvfb=$!
 cleanup() {
   WINEPREFIX="$prefix" wineserver -k 2>/dev/null || true

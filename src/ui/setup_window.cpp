@@ -3,7 +3,9 @@
 #include "bootstrap/errors.h"
 #include "ui/ui_state.h"
 #include "ui/window_input.h"
+#include "ui/window_pages.h"
 #include "ui/window_proc.h"
+#include "ui/window_scaling.h"
 #include "ui/window_theme.h"
 
 #include <commctrl.h>
@@ -14,8 +16,7 @@
 namespace vidlark {
 namespace {
 
-constexpr int InitialWidth = 420;
-constexpr int InitialHeight = 238;
+constexpr DWORD WindowStyle = WS_CAPTION | WS_SYSMENU;
 
 void RegisterWindowClass(HINSTANCE instance)
 {
@@ -74,9 +75,12 @@ int RunSetupWindow(HINSTANCE instance, Options options)
 
     UiState state;
     state.options = std::move(options);
-    const HWND window = CreateWindowExW(/* dwExStyle */ 0, SetupWindowClassName, L"Vidlark Setup",
-                                        WS_CAPTION | WS_SYSMENU, CW_USEDEFAULT, CW_USEDEFAULT, InitialWidth,
-                                        InitialHeight, /* hWndParent */ nullptr, /* hMenu */ nullptr, instance, &state);
+    // Sized for the primary monitor, where it is centred.
+    const SIZE size = OuterSizeForDpi(DesignClientOf(LanguageWindowSize, WindowStyle), WindowStyle,
+                                      static_cast<int>(GetDpiForSystem()));
+    const HWND window = CreateWindowExW(/* dwExStyle */ 0, SetupWindowClassName, L"Vidlark Setup", WindowStyle,
+                                        CW_USEDEFAULT, CW_USEDEFAULT, size.cx, size.cy, /* hWndParent */ nullptr,
+                                        /* hMenu */ nullptr, instance, &state);
     if (!window) {
         const DWORD error = GetLastError();
         DiscardQuitMessage();

@@ -1,11 +1,13 @@
 #pragma once
 
 #include "bootstrap/options.h"
+#include "ui/window_layout.h"
 
 #include <windows.h>
 
 #include <exception>
 #include <optional>
+#include <vector>
 
 namespace vidlark {
 
@@ -22,6 +24,13 @@ inline constexpr int BrowseButtonId = 1011;
 inline constexpr int DesktopShortcutCheckId = 1012;
 inline constexpr int StartMenuShortcutCheckId = 1013;
 inline constexpr int ExtensionFolderButtonId = 1014;
+
+// A child control and where it belongs at 96 DPI; the layout scales it to
+// the window's DPI (and moves it down when a text above it needs room).
+struct PlacedControl {
+    HWND control = nullptr;
+    Bounds design;
+};
 
 // The window's whole state. One instance lives in RunSetupWindow for the
 // window's life; the window procedure finds it through GWLP_USERDATA.
@@ -58,6 +67,11 @@ struct UiState {
     // What the process returns once the window has ended: set by a passive
     // run only, since the wizard ends with 0 whatever happened.
     int exitCode = 0;
+    // The DPI of the window's monitor, which the font and the layout are
+    // made for; the page's client size and controls as drawn up for 96 DPI.
+    int dpi = DesignDpi;
+    SIZE designClient{};
+    std::vector<PlacedControl> placed;
 };
 
 }  // namespace vidlark

@@ -3,6 +3,7 @@
 #include "bootstrap/path_text.h"
 #include "install/install_location.h"
 #include "ui/window_input.h"
+#include "ui/window_scaling.h"
 #include "ui/window_texts.h"
 #include "ui/window_theme.h"
 
@@ -11,46 +12,44 @@
 namespace vidlark {
 namespace {
 
-struct Bounds {
-    int x;
-    int y;
-    int width;
-    int height;
-};
-
 constexpr SIZE OptionsClientSize{560, 280};
 constexpr SIZE FinishClientSize{620, 490};
+constexpr int LanguageItemHeight = 30;
 
 // A failed child control simply does not appear; nothing else depends on it
-// being there.
-HWND CreateChild(const UiState& state, const wchar_t* className, const wchar_t* text, DWORD style, Bounds bounds,
-                 int id, DWORD extendedStyle = 0)
+// being there. `bounds` are 96-DPI pixels, scaled to the window's DPI.
+HWND CreateChild(UiState& state, const wchar_t* className, const wchar_t* text, DWORD style, Bounds bounds, int id,
+                 DWORD extendedStyle = 0)
 {
-    const HWND control = CreateWindowExW(extendedStyle, className, text, style, bounds.x, bounds.y, bounds.width,
-                                         bounds.height, state.window,
+    const Bounds scaled = ScaleBounds(bounds, state.dpi);
+    const HWND control = CreateWindowExW(extendedStyle, className, text, style, scaled.x, scaled.y, scaled.width,
+                                         scaled.height, state.window,
                                          reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
                                          /* hInstance */ nullptr, /* lpParam */ nullptr);
     if (control && state.font) {
         SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(state.font), /* redraw */ TRUE);
     }
+    PlaceControl(state, control, bounds);
     return control;
 }
 
-void Move(HWND control, Bounds bounds, UINT extraFlags = 0)
+void Move(UiState& state, HWND control, Bounds bounds)
 {
-    SetWindowPos(control, /* hWndInsertAfter */ nullptr, bounds.x, bounds.y, bounds.width, bounds.height,
-                 SWP_NOZORDER | extraFlags);
+    PlaceControl(state, control, bounds);
 }
 
 // Grows the window to the right and down: the top-left corner stays where
-// the window was centred when it was created.
-void ResizeClientArea(HWND window, SIZE client)
+// the window was centred when it was created, unless the larger window
+// would reach past the work area.
+void ResizeClientArea(UiState& state, SIZE client)
 {
-    RECT outer{0, 0, client.cx, client.cy};
-    AdjustWindowRectEx(&outer, static_cast<DWORD>(GetWindowLongPtrW(window, GWL_STYLE)), /* bMenu */ FALSE,
-                       /* dwExStyle */ 0);
-    SetWindowPos(window, /* hWndInsertAfter */ nullptr, 0, 0, outer.right - outer.left, outer.bottom - outer.top,
-                 SWP_NOZORDER | SWP_NOMOVE);
+    state.designClient = client;
+    LayOutWindow(state);
+}
+
+void SetListItemHeight(const UiState& state)
+{
+    SendMessageW(state.languageList, LB_SETITEMHEIGHT, 0, ScaleForDpi(LanguageItemHeight, state.dpi));
 }
 
 void Tick(HWND checkBox)
@@ -70,9 +69,13 @@ void CreateLanguagePage(UiState& state)
 {
     // Always opens in English; ApplyLanguage relabels it for the selection.
     const WindowTexts& texts = TextsFor(L"en");
-    state.statusLabel =
-        CreateChild(state, L"STATIC", texts.installerLanguage, WS_CHILD | WS_VISIBLE | SS_NOPREFIX, {24, 22, 356, 26},
-                    StatusLabelId);
+    state.designClient =
+        DesignClientOf(LanguageWindowSize, static_cast<DWORD>(GetWindowLongPtrW(state.window, GWL_STYLE)));
+    // SS_EDITCONTROL: a failure naming a long path breaks inside the path
+    // instead of running past the right edge.
+    state.statusLabel = CreateChild(state, L"STATIC", texts.installerLanguage,
+                                    WS_CHILD | WS_VISIBLE | SS_NOPREFIX | SS_EDITCONTROL, {24, 22, 356, 26},
+                                    StatusLabelId);
 
     state.languageList = CreateChild(
         state, L"LISTBOX", L"",
@@ -82,7 +85,7 @@ void CreateLanguagePage(UiState& state)
     SendMessageW(state.languageList, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(RussianItem));
     // Always English first, whatever --language said.
     SendMessageW(state.languageList, LB_SETCURSEL, 0, 0);
-    SendMessageW(state.languageList, LB_SETITEMHEIGHT, 0, 30);
+    SetListItemHeight(state);
 
     state.progressBar =
         CreateChild(state, PROGRESS_CLASSW, L"", WS_CHILD | PBS_SMOOTH, {24, 122, 356, 8}, ProgressBarId);
@@ -110,6 +113,7 @@ void ApplyLanguage(UiState& state)
     SetWindowTextW(state.statusLabel, texts.installerLanguage);
     SetWindowTextW(state.primaryButton, texts.continueButton);
     SetWindowTextW(state.secondaryButton, texts.closeButton);
+    LayOutWindow(state);
 }
 
 void ShowOptionsPage(UiState& state)
@@ -122,11 +126,11 @@ void ShowOptionsPage(UiState& state)
     const WindowTexts& texts = TextsFor(state.options.language);
     SetWindowTextW(state.window, texts.setupTitle);
     ShowWindow(state.languageList, SW_HIDE);
-    ResizeClientArea(state.window, OptionsClientSize);
+    ResizeClientArea(state, OptionsClientSize);
 
     // 66 pixels high: the same rectangle later holds the progress page's
     // multi-line status and failure texts.
-    Move(state.statusLabel, {24, 22, 512, 66});
+    Move(state, state.statusLabel, {24, 22, 512, 66});
     SetWindowTextW(state.statusLabel, texts.installationFolder);
 
     state.folderEdit = CreateChild(state, L"EDIT", folder.c_str(),
@@ -142,9 +146,9 @@ void ShowOptionsPage(UiState& state)
     Tick(state.desktopShortcutCheck);
     Tick(state.startMenuShortcutCheck);
 
-    Move(state.primaryButton, {220, 216, 190, 40});
-    Move(state.secondaryButton, {426, 216, 110, 40});
-    Move(state.progressBar, {24, 190, 512, 8});
+    Move(state, state.primaryButton, {220, 216, 190, 40});
+    Move(state, state.secondaryButton, {426, 216, 110, 40});
+    Move(state, state.progressBar, {24, 190, 512, 8});
 
     SetWindowTextW(state.primaryButton, texts.installButton);
     if (state.options.uninstall || state.options.repair) {
@@ -158,6 +162,7 @@ void ShowOptionsPage(UiState& state)
         }
     }
     ShowWindow(state.secondaryButton, SW_SHOW);
+    LayOutWindow(state);
     SettlePage(state);
 }
 
@@ -175,6 +180,7 @@ void EnterProgressPage(UiState& state)
     SendMessageW(state.progressBar, PBM_SETPOS, 2, 0);
     ShowWindow(state.progressBar, SW_SHOW);
     SetWindowTextW(state.statusLabel, TextsFor(state.options.language).preparing);
+    LayOutWindow(state);
     // The focused control is gone; keys go to the window (Escape is ignored there while busy).
     SettlePage(state);
 }
@@ -186,8 +192,10 @@ void ShowFailedRun(UiState& state, const std::wstring& message)
     ShowAndEnable(state.secondaryButton, true);
     SetWindowTextW(state.statusLabel, message.c_str());
     SetWindowTextW(state.primaryButton, texts.retryButton);
-    Move(state.primaryButton, {92, 136, 170, 40}, SWP_NOACTIVATE);
+    Move(state, state.primaryButton, {92, 136, 170, 40});
     ShowAndEnable(state.primaryButton, true);
+    // A long failure (a path, the system's own text) gets every line it needs.
+    LayOutWindow(state);
     ShowWindow(state.window, SW_SHOW);
     SetForegroundWindow(state.window);
     SettlePage(state);
@@ -206,6 +214,7 @@ void ShowSucceededRun(UiState& state)
     }
     SetWindowTextW(state.statusLabel, texts.done);
     ShowWindow(state.primaryButton, SW_HIDE);
+    LayOutWindow(state);
     SettlePage(state);
 }
 
@@ -214,20 +223,41 @@ void ShowFinishPage(UiState& state)
     const std::wstring extensionFolder = JoinPath(ResolveInstallDirectory(state.options), L"extension");
     const WindowTexts& texts = TextsFor(state.options.language);
 
-    ResizeClientArea(state.window, FinishClientSize);
+    ResizeClientArea(state, FinishClientSize);
     ShowWindow(state.progressBar, SW_HIDE);
-    Move(state.statusLabel, {24, 22, 572, 30});
+    Move(state, state.statusLabel, {24, 22, 572, 30});
 
     CreateChild(state, L"STATIC", texts.extensionInstructions, WS_CHILD | WS_VISIBLE, {24, 62, 572, 254}, 0);
     CreateChild(state, L"EDIT", extensionFolder.c_str(),
                 WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP | ES_READONLY | ES_AUTOHSCROLL, {24, 324, 572, 28}, 0);
     CreateChild(state, L"BUTTON", texts.openExtensionFolder, WS_CHILD | WS_VISIBLE | WS_TABSTOP, {24, 364, 300, 36},
                 ExtensionFolderButtonId);
-    Move(state.secondaryButton, {456, 430, 140, 40});
+    Move(state, state.secondaryButton, {456, 430, 140, 40});
 
     state.launchCheck = CreateChild(state, L"BUTTON", texts.launchApplication,
                                     WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, {24, 430, 350, 32}, 0);
     Tick(state.launchCheck);
+}
+
+void ChangeDpi(UiState& state, int dpi, const RECT& suggested)
+{
+    state.dpi = dpi;
+    const HFONT previousFont = state.font;
+    state.font = CreateWindowFont(dpi);
+    for (const PlacedControl& placed : state.placed) {
+        SendMessageW(placed.control, WM_SETFONT, reinterpret_cast<WPARAM>(state.font), /* redraw */ FALSE);
+    }
+    if (previousFont) {
+        DeleteObject(previousFont);
+    }
+    SetListItemHeight(state);
+    SetWindowPos(state.window, /* hWndInsertAfter */ nullptr, suggested.left, suggested.top,
+                 suggested.right - suggested.left, suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
+    // The suggestion keeps the window's proportions; the page's own layout
+    // decides the size, from the suggested corner.
+    LayOutWindow(state);
+    RedrawWindow(state.window, /* lprcUpdate */ nullptr, /* hrgnUpdate */ nullptr,
+                 RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
 }
 
 }  // namespace vidlark

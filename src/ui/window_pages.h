@@ -12,6 +12,9 @@ namespace vidlark {
 // Creates the language page's controls (while the window handles WM_CREATE).
 void CreateLanguagePage(UiState& state);
 
+// The window's outer size on the language page, at 96 DPI.
+inline constexpr SIZE LanguageWindowSize{420, 238};
+
 // Reads the list's selection into options.language and relabels the page.
 void ApplyLanguage(UiState& state);
 
@@ -30,5 +33,10 @@ void ShowSucceededRun(UiState& state);
 // Turns the progress page into the finish page after a successful install
 // or repair. Throws what ResolveInstallDirectory throws.
 void ShowFinishPage(UiState& state);
+
+// The window moved to a monitor of another DPI: a font for that DPI (the old
+// one deleted), the window at the suggested place, and the page laid out
+// again.
+void ChangeDpi(UiState& state, int dpi, const RECT& suggested);
 
 }  // namespace vidlark

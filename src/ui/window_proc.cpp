@@ -9,6 +9,7 @@
 #include "ui/ui_state.h"
 #include "ui/window_input.h"
 #include "ui/window_pages.h"
+#include "ui/window_scaling.h"
 #include "ui/window_theme.h"
 #include "ui/worker_messages.h"
 
@@ -165,6 +166,7 @@ void ShowProgress(UiState& state, const ProgressUpdate& update)
 {
     SetWindowTextW(state.statusLabel, update.text.c_str());
     SendMessageW(state.progressBar, PBM_SETPOS, static_cast<WPARAM>(ClampPercent(update.percent)), 0);
+    LayOutWindow(state);
 }
 
 void ShowResult(UiState& state, const WorkerResult& result)
@@ -233,6 +235,9 @@ LRESULT HandleMessage(UiState& state, HWND window, UINT message, WPARAM wParam, 
         // default processing keeps no UI state at all.
         UpdateFocusCues(state, wParam);
         break;
+    case WM_DPICHANGED:
+        ChangeDpi(state, LOWORD(wParam), *reinterpret_cast<const RECT*>(lParam));
+        return 0;
     case ProgressMessage:
         if (const auto update = TakePosted<ProgressUpdate>(message, lParam)) {
             ShowProgress(state, *update);

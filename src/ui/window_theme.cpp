@@ -2,6 +2,8 @@
 
 #include "bootstrap/unique_handle.h"
 #include "ui/paint_rules.h"
+#include "ui/window_layout.h"
+#include "ui/window_scaling.h"
 
 #include <commctrl.h>
 #include <dwmapi.h>
@@ -87,15 +89,18 @@ void SetUpTheme(UiState& state)
     state.backgroundBrush = CreateSolidBrush(BackgroundColor);
     state.panelBrush = CreateSolidBrush(PanelColor);
 
-    int pixelsPerInch = 96;
-    if (const HDC context = GetDC(state.window)) {
-        pixelsPerInch = GetDeviceCaps(context, LOGPIXELSY);
-        ReleaseDC(state.window, context);
-    }
-    state.font = CreateFontW(FontHeightForDpi(pixelsPerInch), /* cWidth */ 0, /* cEscapement */ 0,
-                             /* cOrientation */ 0, FW_NORMAL, /* bItalic */ FALSE, /* bUnderline */ FALSE,
-                             /* bStrikeOut */ FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
-                             CLEARTYPE_QUALITY, DEFAULT_PITCH | FF_DONTCARE, L"Segoe UI");
+    // The monitor's DPI, not the device context's: a per-monitor aware
+    // window on a second monitor would otherwise get the primary one's.
+    state.dpi = WindowDpi(state.window);
+    state.font = CreateWindowFont(state.dpi);
+}
+
+HFONT CreateWindowFont(int dpi)
+{
+    return CreateFontW(FontHeightForDpi(dpi), /* cWidth */ 0, /* cEscapement */ 0, /* cOrientation */ 0, FW_NORMAL,
+                       /* bItalic */ FALSE, /* bUnderline */ FALSE, /* bStrikeOut */ FALSE, DEFAULT_CHARSET,
+                       OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
+                       L"Segoe UI");
 }
 
 void DeleteDrawingObjects(UiState& state)
@@ -199,9 +204,10 @@ void DrawListItem(const DRAWITEMSTRUCT& item)
         SendMessageW(item.hwndItem, LB_GETTEXT, index, reinterpret_cast<LPARAM>(text));
     }
 
+    const int dpi = WindowDpi(item.hwndItem);
     RECT textBounds = item.rcItem;
-    textBounds.left += 12;
-    textBounds.right -= 10;
+    textBounds.left += ScaleForDpi(12, dpi);
+    textBounds.right -= ScaleForDpi(10, dpi);
     SetBkMode(item.hDC, TRANSPARENT);
     SetTextColor(item.hDC, TextColor);
     SelectedObject font(item.hDC, ControlFont(item.hwndItem));
@@ -216,8 +222,10 @@ void DrawListItem(const DRAWITEMSTRUCT& item)
 
 void DrawButton(const DRAWITEMSTRUCT& item, bool primary)
 {
+    const int dpi = WindowDpi(item.hwndItem);
     RECT bounds = item.rcItem;
-    InflateRect(&bounds, -1, -1);
+    const int margin = ScaleForDpi(1, dpi);
+    InflateRect(&bounds, -margin, -margin);
     const bool disabled = (item.itemState & ODS_DISABLED) != 0;
     const bool pressed = (item.itemState & ODS_SELECTED) != 0;
     const ButtonColors colors = ColorsForButton(primary, disabled, pressed);
@@ -229,10 +237,11 @@ void DrawButton(const DRAWITEMSTRUCT& item, bool primary)
         FillRect(item.hDC, &item.rcItem, static_cast<HBRUSH>(window.Get()));
 
         OwnedGdiObject fill(CreateSolidBrush(colors.fill));
-        OwnedGdiObject border(CreatePen(PS_SOLID, 1, colors.border));
+        OwnedGdiObject border(CreatePen(PS_SOLID, ScaleForDpi(1, dpi), colors.border));
         SelectedObject selectedPen(item.hDC, border.Get());
         SelectedObject selectedBrush(item.hDC, fill.Get());
-        RoundRect(item.hDC, bounds.left, bounds.top, bounds.right, bounds.bottom, 8, 8);
+        const int corner = ScaleForDpi(8, dpi);
+        RoundRect(item.hDC, bounds.left, bounds.top, bounds.right, bounds.bottom, corner, corner);
     }
     if (ShowsFocusRing(item.itemState)) {
         RECT ring = bounds;

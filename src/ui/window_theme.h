@@ -21,6 +21,9 @@ using WindowAttributeSetter = std::function<HRESULT(DWORD attribute, DWORD value
 // title bar then keeps the system's look.
 void RequestDarkTitleBar(const WindowAttributeSetter& setAttribute);
 
+// The one font of all controls: 10 points at `dpi`.
+HFONT CreateWindowFont(int dpi);
+
 // Deletes the font and brushes (on WM_DESTROY).
 void DeleteDrawingObjects(UiState& state);
 
