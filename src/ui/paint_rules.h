@@ -19,7 +19,7 @@ inline constexpr COLORREF DisabledColor = RGB(20, 23, 29);
 inline constexpr COLORREF DisabledBorderColor = RGB(39, 45, 55);
 inline constexpr COLORREF DisabledTextColor = RGB(89, 98, 113);
 // Keyboard focus on the owner-drawn controls: a ring in the text colour,
-// inside the border where no label reaches.
+// inside the border where no label reaches; sizes at 96 DPI.
 inline constexpr COLORREF FocusRingColor = TextColor;
 inline constexpr int FocusRingWidth = 2;
 inline constexpr int FocusRingInset = 3;

@@ -62,11 +62,14 @@ bool ShowsFocusRing(UINT itemState)
 
 // A light rounded ring just inside `bounds`: the system's dotted focus
 // rectangle would hardly show on the dark fills.
-void DrawFocusRing(HDC context, const RECT& bounds, int corner)
+void DrawFocusRing(HDC context, RECT bounds, int dpi)
 {
-    OwnedGdiObject pen(CreatePen(PS_INSIDEFRAME, FocusRingWidth, FocusRingColor));
+    const int inset = ScaleForDpi(FocusRingInset, dpi);
+    InflateRect(&bounds, -inset, -inset);
+    OwnedGdiObject pen(CreatePen(PS_INSIDEFRAME, ScaleForDpi(FocusRingWidth, dpi), FocusRingColor));
     SelectedObject selectedPen(context, pen.Get());
     SelectedObject selectedBrush(context, GetStockObject(NULL_BRUSH));
+    const int corner = ScaleForDpi(6, dpi);
     RoundRect(context, bounds.left, bounds.top, bounds.right, bounds.bottom, corner, corner);
 }
 
@@ -214,9 +217,7 @@ void DrawListItem(const DRAWITEMSTRUCT& item)
     DrawTextW(item.hDC, text, -1, &textBounds, DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS | DT_NOPREFIX);
 
     if (ShowsFocusRing(item.itemState)) {
-        RECT ring = item.rcItem;
-        InflateRect(&ring, -FocusRingInset, -FocusRingInset);
-        DrawFocusRing(item.hDC, ring, 6);
+        DrawFocusRing(item.hDC, item.rcItem, dpi);
     }
 }
 
@@ -244,9 +245,7 @@ void DrawButton(const DRAWITEMSTRUCT& item, bool primary)
         RoundRect(item.hDC, bounds.left, bounds.top, bounds.right, bounds.bottom, corner, corner);
     }
     if (ShowsFocusRing(item.itemState)) {
-        RECT ring = bounds;
-        InflateRect(&ring, -FocusRingInset, -FocusRingInset);
-        DrawFocusRing(item.hDC, ring, 6);
+        DrawFocusRing(item.hDC, bounds, dpi);
     }
 
     std::wstring label = ButtonLabel(item.hwndItem);
