@@ -90,10 +90,18 @@ std::vector<std::string> PlannedOwnedFiles(const std::vector<std::string>& paylo
     return owned;
 }
 
+// Written beside and renamed into place: a run stopped while writing leaves
+// the earlier manifest whole, not a torn one that every later install and
+// uninstall would refuse to read.
 void WriteOwnedJson(const std::wstring& path, const nlohmann::json& value)
 {
+    const std::wstring partial = path + L".partial";
     PrepareOwnedTarget(path);
-    WriteJsonFile(path, value);
+    PrepareOwnedTarget(partial);
+    WriteJsonFile(partial, value);
+    if (!MoveFileExW(partial.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        ThrowLastError(L"Could not write " + path);
+    }
 }
 
 void CreateShortcuts(const Options& options, const std::wstring& installFolder)
@@ -175,7 +183,7 @@ void RunInstallFlow(const Options& options, const std::wstring& installFolder, c
     CreateShortcuts(options, installFolder);
 
     steps.Begin(L"Removing the legacy product");
-    CleanUpLegacyProduct(installFolder);
+    CleanUpLegacyProduct(installFolder, options.waitPid);
     if (options.launch) {
         steps.Begin(L"Starting the application");
         LaunchApplication(installFolder);

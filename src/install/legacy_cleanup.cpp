@@ -73,7 +73,7 @@ void RemoveLegacyShortcut(LinkPath linkPath)
 
 }  // namespace
 
-void CleanUpLegacyProduct(const std::wstring& installFolder)
+void CleanUpLegacyProduct(const std::wstring& installFolder, uint32_t sparedProcessId)
 {
     const ProductIdentity& legacy = LegacyProduct();
     // By now the new installation is complete: whatever the legacy product's
@@ -82,7 +82,7 @@ void CleanUpLegacyProduct(const std::wstring& installFolder)
     const std::wstring failure = FailureOf([&] {
         legacyFolder = LegacyProductFolder();
         if (IsLegacyProductPresent(legacyFolder, installFolder)) {
-            StopRunningApplications(legacyFolder);
+            StopRunningApplications(legacyFolder, sparedProcessId);
             RemoveOwnedFiles(legacyFolder, legacy.manifestPrefix, WideToUtf8(legacy.displayName));
         }
     });

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace vidlark {
@@ -18,7 +19,7 @@ bool IsLegacyProductPresent(const std::wstring& legacyFolder, const std::wstring
 // a legacy product that cannot be removed (a damaged manifest, an unsafe
 // entry, a foreign identity, a file that will not go) is left whole, key and
 // shortcuts included, and named in the setup log, as is a shortcut that
-// cannot be removed.
-void CleanUpLegacyProduct(const std::wstring& installFolder);
+// cannot be removed. `sparedProcessId` is passed on to the process stop.
+void CleanUpLegacyProduct(const std::wstring& installFolder, uint32_t sparedProcessId);
 
 }  // namespace vidlark
