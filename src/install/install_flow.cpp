@@ -100,7 +100,8 @@ void WriteOwnedJson(const std::wstring& path, const nlohmann::json& value)
     PrepareOwnedTarget(partial);
     WriteJsonFile(partial, value);
     if (!MoveFileExW(partial.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-        ThrowLastError(L"Could not write " + path);
+        DeleteFileW(partial.c_str());
+        throw BootstrapException(L"Could not write " + path);
     }
 }
 

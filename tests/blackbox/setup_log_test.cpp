@@ -44,12 +44,13 @@ TEST_F(SetupLogFile, ASilentInstallLogsItsCommandLineEveryStepAndItsResult)
                                      "Making sure of the .NET Desktop Runtime",
                                      "Extracting the payload",
                                      "Checking the payload's product",
+                                     "Checking what the installation folder holds",
                                      "Making sure of the WebView2 runtime",
                                      "Stopping running copies of the application",
                                      "Carrying over the legacy product's data",
                                      "Copying the application files",
                                      "Registering the browser hosts",
-                                     "Writing the installation manifests",
+                                     "Removing what the earlier version alone owned",
                                      "Writing the Add/Remove Programs entry",
                                      "Creating the shortcuts",
                                      "Removing the legacy product",
@@ -80,8 +81,8 @@ TEST_F(SetupLogFile, TheUninstallerAndItsTemporaryCopyBothLogWholeLines)
     ChildProcess setup = StartProgram(VIDLARK_TEST_SETUP_EXE, L"--silent --uninstall " + DirArgument(folder));
     const DWORD parentId = setup.id;
     ASSERT_EQ(WaitForExit(setup, RunTimeoutMs), 0u);
-    // The copy waits for the first process, so it is still there unless it
-    // has already finished its work.
+    // The first process waits for the copy's result, and the copy may still
+    // be finishing once that is posted.
     ChildProcess copy = FindUninstallerCopy(parentId);
     if (copy.process) {
         EXPECT_EQ(WaitForExit(copy, RunTimeoutMs), 0u);
@@ -94,7 +95,7 @@ TEST_F(SetupLogFile, TheUninstallerAndItsTemporaryCopyBothLogWholeLines)
     const std::vector<std::string> parentLines = SetupLogLines(parentId);
     ASSERT_FALSE(parentLines.empty());
     EXPECT_EQ(parentLines.back(), "Exit code 0");
-    EXPECT_TRUE(HasLine(parentLines, "The uninstall goes on in a temporary copy of the setup program."));
+    EXPECT_TRUE(HasLine(parentLines, "The temporary copy of the setup program ended the uninstall."));
 
     // Every line of the file is one whole record.
     static const std::regex record(R"([0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}\.[0-9]{3}Z \[[0-9]+\] .*)");
