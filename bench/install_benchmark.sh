@@ -192,7 +192,6 @@ for row in "${results[@]}"; do
   read -r size count setup copy peer setup_un peer_un _ <<<"$row"
   awk -v name="$size MB in $((count + 1)) files" -v setup="$setup" -v copy="$copy" -v peer="$peer" \
     -v setup_un="$setup_un" -v peer_un="$peer_un" 'BEGIN {
-    verdict = "met"
     printf "%s: setup/copy %.2f (target: within 1.3) %s; setup/peer %.2f (target: within 1.0) %s; " \
       "uninstall/peer %.2f (target: within 1.0) %s\n", name, setup / copy, setup / copy <= 1.3 ? "met" : "MISSED",
       setup / peer, setup / peer <= 1.0 ? "met" : "MISSED", setup_un / peer_un,
