@@ -106,16 +106,15 @@ TEST(PlaceStagedFile, MovedFileGetsTheAccessACopyGets)
     SetFolderAccess(installed, L"D:P(A;OICI;FA;;;OW)(A;OICI;FR;;;WD)");
     WriteFileBytes(fs::path(staged) / L"moved.bin", "moved");
     WriteFileBytes(fs::path(staged) / L"copied.bin", "copied");
-    const std::wstring stagedAccess = AccessText(staged + L"\\moved.bin");
 
     PlaceStagedFile(staged + L"\\moved.bin", installed + L"\\moved.bin");
     ASSERT_TRUE(CopyFileW((staged + L"\\copied.bin").c_str(), (installed + L"\\copied.bin").c_str(), FALSE));
+    // Wine gives every new file the same default access, wherever it is made;
+    // there the comparison still shows that the reset leaves no empty DACL.
     const std::wstring copiedAccess = AccessText(installed + L"\\copied.bin");
     ASSERT_NE(copiedAccess, L"");
-    if (copiedAccess == stagedAccess) {
-        GTEST_SKIP() << "this system gives a new file no access from its folder: " << fs::path(copiedAccess).string();
-    }
     EXPECT_EQ(AccessText(installed + L"\\moved.bin"), copiedAccess);
+    EXPECT_EQ(ReadFileBytes(fs::path(installed) / L"moved.bin"), "moved");
 }
 
 }  // namespace
