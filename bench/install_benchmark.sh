@@ -131,7 +131,8 @@ run_once() {
       line=$(measured "C:\\bench\\$name-uninstaller.exe" --uninstall --from-temp --dir "$folder" --silent) ;;
     peer-uninstall) line=$(measured "$folder\\peer-uninstall.exe" /S "_?=$folder") ;;
   esac
-  files=$(find "$targets/$name" -type f 2>/dev/null | wc -l)
+  # An uninstall may take the folder itself.
+  files=$( (find "$targets/$name" -type f 2>/dev/null || true) | wc -l)
   case $method in
     *-uninstall) [ "$(field exit "$line")" = 0 ] && [ "$files" -le 1 ] ;;
     *) [ "$(field exit "$line")" = 0 ] && [ "$files" -gt "${payload##*-}" ] ;;
