@@ -1,18 +1,28 @@
 #!/usr/bin/env bash
-# Install benchmark (not a test). For a generated ~20 MB and ~200 MB payload
-# of 2,000 files each, under one Wine prefix, prints side by side the wall
-# time of three programs that each put the same tree into a fresh folder:
+# Install benchmark (not a test). For generated payloads of ~20 MB and
+# ~200 MB in 2,000 files, and ~20 MB in 9,999 files (with the executable, the
+# most entries an archive may hold, so that the cost per file shows on its
+# own), under one Wine prefix, prints side by side the wall time of three
+# programs that each put the same tree into a fresh folder:
 #   - "VidlarkSetup.exe --silent --dir FOLDER": the whole silent install
-#     (extract into its temporary folder, copy into the installation folder,
-#     manifests, registrations, shortcuts, entry, remove the temporary folder);
+#     (extract into its temporary folder, put the files into the installation
+#     folder, manifests, registrations, shortcuts, entry, remove the temporary
+#     folder);
 #   - a plain recursive CopyFileW copy of the tree by a small program;
 #   - a peer installer built with makensis from the same tree (amd64-unicode,
 #     no compression, like our archive), run as "/S /D=FOLDER";
-# and the ratios setup/copy (target: within 2.2x) and setup/peer (target:
-# within 2.0x), plus the most private memory the setup process held for
-# 20 MB against 200 MB (target: flat within 4 MiB). Times are medians of
-# ROUNDS runs (default 3) after one warm-up run each; every run writes into a
-# fresh folder, removed after it outside the timing.
+# then of two programs that each remove that installation again:
+#   - our uninstall, "--uninstall --from-temp --dir FOLDER --silent", run from
+#     a copy of the installed setup program beside the folder (the copy the
+#     installed program makes of itself is made outside the timing);
+#   - the peer's own uninstaller (WriteUninstaller), run in place as
+#     "/S _?=FOLDER", which likewise skips its copy of itself;
+# and the ratios setup/copy (target: within 1.3x), setup/peer and
+# uninstall/peer uninstall (targets: within 1.0x), plus the most private
+# memory the setup process held for 20 MB against 200 MB in 2,000 files
+# (target: flat within 4 MiB). Times are medians of ROUNDS runs (default 3)
+# after one warm-up run each; every run writes into a fresh folder, removed
+# after it outside the timing.
 #
 #   bench/install_benchmark.sh [WORK_FOLDER]        default: <repo>/build-install-bench
 #
@@ -25,8 +35,8 @@ set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
 work=$(mkdir -p "${1:-$repo/build-install-bench}" && cd "${1:-$repo/build-install-bench}" && pwd)
 rounds=${ROUNDS:-3}
-sizes=(20 200)
-file_count=2000
+# "MB FILES" per payload; the first two are compared for memory.
+cases=("20 2000" "200 2000" "20 9999")
 
 log() { echo "== $*" >&2; }
 windows_path() { local path=${1//\//\\}; echo "Z:$path"; }
@@ -40,43 +50,53 @@ cmake -S "$repo/bench" -B "$work/tools" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$repo/c
 cmake --build "$work/tools" >/dev/null
 
 log "generating payloads"
-for size in "${sizes[@]}"; do
-  python3 "$repo/bench/make_payload.py" "$work/payload-${size}mb" "$size" "$file_count"
+for case in "${cases[@]}"; do
+  read -r size count <<<"$case"
+  python3 "$repo/bench/make_payload.py" "$work/payload-${size}mb-$count" "$size" "$count"
 done
 
 # One build folder, pointed at each payload in turn: only the packing, the
 # resource and the link are redone. The stand-in application comes first, so
 # that each payload carries a Vidlark.exe with the product's version resource.
 log "building the stand-in application"
-cmake -S "$repo" -B "$work/setup" -G Ninja -DVIDLARK_BUILD_TESTS=OFF -DVIDLARK_PAYLOAD_DIR="$work/payload-20mb" \
-  >/dev/null
+cmake -S "$repo" -B "$work/setup" -G Ninja -DVIDLARK_BUILD_TESTS=OFF \
+  -DVIDLARK_PAYLOAD_DIR="$work/payload-20mb-2000" >/dev/null
 cmake --build "$work/setup" --target Vidlark >/dev/null
 standin=$(find "$work/setup/app" -maxdepth 1 -name Vidlark.exe | head -n 1)
-for size in "${sizes[@]}"; do
-  cmp -s "$standin" "$work/payload-${size}mb/Vidlark.exe" || cp "$standin" "$work/payload-${size}mb/Vidlark.exe"
+for case in "${cases[@]}"; do
+  read -r size count <<<"$case"
+  cmp -s "$standin" "$work/payload-${size}mb-$count/Vidlark.exe" || cp "$standin" "$work/payload-${size}mb-$count/Vidlark.exe"
 done
-for size in "${sizes[@]}"; do
-  log "building the setup program with the ${size} MB payload"
+for case in "${cases[@]}"; do
+  read -r size count <<<"$case"
+  name=${size}mb-$count
+  log "building the setup program with the ${size} MB payload in $count files"
   cmake -S "$repo" -B "$work/setup" -G Ninja -DVIDLARK_BUILD_TESTS=OFF \
-    -DVIDLARK_PAYLOAD_DIR="$work/payload-${size}mb" >/dev/null
+    -DVIDLARK_PAYLOAD_DIR="$work/payload-$name" >/dev/null
   cmake --build "$work/setup" --target VidlarkSetup >/dev/null
-  cp "$work/setup/VidlarkSetup.exe" "$work/VidlarkSetup-${size}mb.exe"
+  cp "$work/setup/VidlarkSetup.exe" "$work/VidlarkSetup-$name.exe"
 
-  log "building the peer installer with the ${size} MB payload"
-  cat >"$work/peer-${size}mb.nsi" <<EOF
+  log "building the peer installer with the ${size} MB payload in $count files"
+  # Run in place, its uninstaller cannot remove itself: that one file is left
+  # to the clean-up after the timing.
+  cat >"$work/peer-$name.nsi" <<EOF
 Target amd64-unicode
 SetCompress off
 Name "Peer"
-OutFile "$work/peer-${size}mb.exe"
+OutFile "$work/peer-$name.exe"
 RequestExecutionLevel user
 InstallDir "\$LOCALAPPDATA\\Peer"
 SilentInstall silent
 Section
   SetOutPath "\$INSTDIR"
-  File /r "$work/payload-${size}mb/*"
+  File /r "$work/payload-$name/*"
+  WriteUninstaller "\$INSTDIR\\peer-uninstall.exe"
+SectionEnd
+Section "Uninstall"
+  RMDir /r "\$INSTDIR"
 SectionEnd
 EOF
-  makensis -V1 "$work/peer-${size}mb.nsi" >/dev/null
+  makensis -V1 "$work/peer-$name.nsi" >/dev/null
 done
 
 export VIDLARK_WINEPREFIX="$work/wine-prefix"
@@ -95,68 +115,88 @@ targets="$VIDLARK_WINEPREFIX/drive_c/bench"
 rm -rf "$targets"
 mkdir -p "$targets"
 
-# Runs one method into a fresh folder; sets elapsed_ms and peak_bytes and
-# removes the folder afterwards.
+# Runs one method on the folder NAME and sets elapsed_ms and peak_bytes. An
+# install leaves the folder for the uninstall of the same kind run next; the
+# copy and the uninstalls remove whatever is left after them.
 run_once() {
-  local method=$1 size=$2 name=$3 folder line
+  local method=$1 payload=$2 name=$3 folder line files
   folder="C:\\bench\\$name"
   case $method in
-    setup) line=$(measured "$(windows_path "$work/VidlarkSetup-${size}mb.exe")" --silent --dir "$folder") ;;
-    copy) line=$(measured "$(windows_path "$work/tools/copy_tree.exe")" "$(windows_path "$work/payload-${size}mb")" \
+    setup) line=$(measured "$(windows_path "$work/VidlarkSetup-$payload.exe")" --silent --dir "$folder") ;;
+    copy) line=$(measured "$(windows_path "$work/tools/copy_tree.exe")" "$(windows_path "$work/payload-$payload")" \
       "$folder") ;;
-    peer) line=$(measured "$(windows_path "$work/peer-${size}mb.exe")" /S "/D=$folder") ;;
+    peer) line=$(measured "$(windows_path "$work/peer-$payload.exe")" /S "/D=$folder") ;;
+    setup-uninstall)
+      cp "$targets/$name/VidlarkSetup.exe" "$targets/$name-uninstaller.exe"
+      line=$(measured "C:\\bench\\$name-uninstaller.exe" --uninstall --from-temp --dir "$folder" --silent) ;;
+    peer-uninstall) line=$(measured "$folder\\peer-uninstall.exe" /S "_?=$folder") ;;
   esac
-  local files
-  files=$(find "$targets/$name" -type f | wc -l)
-  if [ "$(field exit "$line")" != 0 ] || [ "$files" -lt "$((file_count + 1))" ]; then
-    echo "$method failed for the ${size} MB payload ($files files): $line" >&2
+  # An uninstall may take the folder itself.
+  files=$( (find "$targets/$name" -type f 2>/dev/null || true) | wc -l)
+  case $method in
+    *-uninstall) [ "$(field exit "$line")" = 0 ] && [ "$files" -le 1 ] ;;
+    *) [ "$(field exit "$line")" = 0 ] && [ "$files" -gt "${payload##*-}" ] ;;
+  esac || {
+    echo "$method failed for the $payload payload ($files files there): $line" >&2
     exit 1
-  fi
-  rm -rf "${targets:?}/$name"
+  }
+  case $method in
+    setup | peer) ;;
+    *) rm -rf "${targets:?}/$name" "$targets/$name-uninstaller.exe" ;;
+  esac
   elapsed_ms=$(field elapsed_ms "$line")
   peak_bytes=$(field max_peak_pagefile_bytes "$line")
 }
 
 results=()
-for size in "${sizes[@]}"; do
-  log "measuring the ${size} MB payload (${rounds} rounds)"
-  for method in setup copy peer; do
-    run_once "$method" "$size" "warm-$method"
+for case in "${cases[@]}"; do
+  read -r size count <<<"$case"
+  payload=${size}mb-$count
+  log "measuring the ${size} MB payload in $count files (${rounds} rounds)"
+  for method in setup setup-uninstall copy peer peer-uninstall; do
+    run_once "$method" "$payload" "warm-${method%-uninstall}"
   done
-  setup_ms=() copy_ms=() peer_ms=() peak=()
-  # Interleaved, so that a slow spell of the machine touches all three.
+  setup_ms=() copy_ms=() peer_ms=() setup_un_ms=() peer_un_ms=() peak=()
+  # Interleaved, so that a slow spell of the machine touches all of them.
   for ((round = 1; round <= rounds; round++)); do
-    run_once setup "$size" "setup-$round"
+    run_once setup "$payload" "setup-$round"
     setup_ms+=("$elapsed_ms") peak+=("$peak_bytes")
-    run_once copy "$size" "copy-$round"
+    run_once setup-uninstall "$payload" "setup-$round"
+    setup_un_ms+=("$elapsed_ms")
+    run_once copy "$payload" "copy-$round"
     copy_ms+=("$elapsed_ms")
-    run_once peer "$size" "peer-$round"
+    run_once peer "$payload" "peer-$round"
     peer_ms+=("$elapsed_ms")
+    run_once peer-uninstall "$payload" "peer-$round"
+    peer_un_ms+=("$elapsed_ms")
   done
-  results+=("$size $(median "${setup_ms[@]}") $(median "${copy_ms[@]}") $(median "${peer_ms[@]}") \
-$(printf '%s\n' "${peak[@]}" | sort -n | tail -n 1)")
+  results+=("$size $count $(median "${setup_ms[@]}") $(median "${copy_ms[@]}") $(median "${peer_ms[@]}") \
+$(median "${setup_un_ms[@]}") $(median "${peer_un_ms[@]}") $(printf '%s\n' "${peak[@]}" | sort -n | tail -n 1)")
 done
 # The installations' registrations stay in this prefix only; its files went
 # with each folder.
 
 echo
-printf '%-8s %-6s %-9s %-8s %-8s %-11s %-11s %s\n' payload files "setup ms" "copy ms" "peer ms" "setup/copy" \
-  "setup/peer" "setup peak private MiB"
+printf '%-8s %-6s %-9s %-8s %-8s %-11s %-11s %-9s %-9s %-10s %s\n' payload files "setup ms" "copy ms" "peer ms" \
+  "setup/copy" "setup/peer" "unins ms" "peer un" "unins/peer" "setup peak private MiB"
 for row in "${results[@]}"; do
-  read -r size setup copy peer bytes <<<"$row"
-  awk -v size="$size" -v files="$((file_count + 1))" -v setup="$setup" -v copy="$copy" -v peer="$peer" \
-    -v bytes="$bytes" 'BEGIN {
-      printf "%-8s %-6d %-9d %-8d %-8d %-11.2f %-11.2f %.1f\n", size " MB", files, setup, copy, peer,
-        setup / copy, setup / peer, bytes / 1048576 }'
+  read -r size count setup copy peer setup_un peer_un bytes <<<"$row"
+  awk -v size="$size" -v files="$((count + 1))" -v setup="$setup" -v copy="$copy" -v peer="$peer" \
+    -v setup_un="$setup_un" -v peer_un="$peer_un" -v bytes="$bytes" 'BEGIN {
+      printf "%-8s %-6d %-9d %-8d %-8d %-11.2f %-11.2f %-9d %-9d %-10.2f %.1f\n", size " MB", files, setup, copy,
+        peer, setup / copy, setup / peer, setup_un, peer_un, setup_un / peer_un, bytes / 1048576 }'
 done
-read -r _ _ _ _ small_peak <<<"${results[0]}"
-read -r _ _ _ _ large_peak <<<"${results[1]}"
+read -r _ _ _ _ _ _ _ small_peak <<<"${results[0]}"
+read -r _ _ _ _ _ _ _ large_peak <<<"${results[1]}"
 echo
 for row in "${results[@]}"; do
-  read -r size setup copy peer _ <<<"$row"
-  awk -v size="$size" -v setup="$setup" -v copy="$copy" -v peer="$peer" 'BEGIN {
-    printf "%s MB: setup/copy %.2f (target: within 2.2) %s; setup/peer %.2f (target: within 2.0) %s\n", size,
-      setup / copy, setup / copy <= 2.2 ? "met" : "MISSED", setup / peer, setup / peer <= 2.0 ? "met" : "MISSED" }'
+  read -r size count setup copy peer setup_un peer_un _ <<<"$row"
+  awk -v name="$size MB in $((count + 1)) files" -v setup="$setup" -v copy="$copy" -v peer="$peer" \
+    -v setup_un="$setup_un" -v peer_un="$peer_un" 'BEGIN {
+    printf "%s: setup/copy %.2f (target: within 1.3) %s; setup/peer %.2f (target: within 1.0) %s; " \
+      "uninstall/peer %.2f (target: within 1.0) %s\n", name, setup / copy, setup / copy <= 1.3 ? "met" : "MISSED",
+      setup / peer, setup / peer <= 1.0 ? "met" : "MISSED", setup_un / peer_un,
+      setup_un / peer_un <= 1.0 ? "met" : "MISSED" }'
 done
 awk -v a="$small_peak" -v b="$large_peak" 'BEGIN {
   growth = (b - a) / 1048576

@@ -12,6 +12,7 @@
 #include "install/shortcuts.h"
 #include "install/uninstall_entry.h"
 #include "migration/legacy_migration.h"
+#include "payload/file_placement.h"
 #include "payload/install_ownership.h"
 #include "payload/manifests.h"
 #include "payload/payload_archive.h"
@@ -24,23 +25,11 @@
 #include <shellapi.h>
 
 #include <filesystem>
-#include <system_error>
+#include <unordered_set>
 
 namespace vidlark {
 
 namespace {
-
-// std::filesystem::copy_file cannot replace a file under mingw: file identity
-// is not available there, so every existing target counts as the source
-// itself and the copy fails with "File exists".
-void CopyFileReplacing(const std::wstring& source, const std::wstring& target)
-{
-    if (!CopyFileW(source.c_str(), target.c_str(), /* bFailIfExists */ FALSE)) {
-        throw std::filesystem::filesystem_error(
-            "cannot copy file", std::filesystem::path(source), std::filesystem::path(target),
-            std::error_code(static_cast<int>(GetLastError()), std::system_category()));
-    }
-}
 
 void CheckPayloadProduct(const std::wstring& stagingFolder)
 {
@@ -52,16 +41,23 @@ void CheckPayloadProduct(const std::wstring& stagingFolder)
 
 // Both ends go through the owned-path rules, so a folder link planted in the
 // installation folder (or the staging folder) stops the copy instead of
-// letting it write wherever the link points.
-void CopyStagedFiles(const std::wstring& stagingFolder, const std::wstring& installFolder,
-                     const std::vector<std::string>& relativePaths)
+// letting it write wherever the link points. Each folder is read for links
+// and made once for all the files below it. The staged files are moved, not
+// copied, where the volume allows: the staging folder is removed afterwards.
+void PlaceStagedFiles(const std::wstring& stagingFolder, const std::wstring& installFolder,
+                      const std::vector<std::string>& relativePaths)
 {
+    OwnedPathResolver installed(installFolder);
+    OwnedPathResolver staged(stagingFolder);
+    std::unordered_set<std::wstring> madeFolders;
     for (const std::string& relativePath : relativePaths) {
-        const std::filesystem::path destination = ResolveOwnedPath(installFolder, relativePath);
-        std::filesystem::create_directories(destination.parent_path());
-        const std::wstring source = ResolveOwnedPath(stagingFolder, relativePath);
+        const std::filesystem::path destination = installed.Resolve(relativePath);
+        if (madeFolders.insert(destination.parent_path().wstring()).second) {
+            std::filesystem::create_directories(destination.parent_path());
+        }
+        const std::wstring source = staged.Resolve(relativePath);
         PrepareOwnedTarget(destination.wstring());
-        CopyFileReplacing(source, destination.wstring());
+        PlaceStagedFile(source, destination.wstring());
     }
 }
 
@@ -164,7 +160,7 @@ void RunInstallFlow(const Options& options, const std::wstring& installFolder, c
     WriteOwnedJson(InstallManifestPath(installFolder, product.manifestPrefix), MakeInstallManifest(product));
     WriteOwnedJson(filesManifest, OwnedWhileInstalling(earlier.ownedFiles, ownedFiles));
 
-    CopyStagedFiles(stagingFolder, installFolder, payloadFiles);
+    PlaceStagedFiles(stagingFolder, installFolder, payloadFiles);
     CopySetupProgram(options.setupPath, installFolder);
     for (const std::wstring& hostName : product.hostNames) {
         PrepareOwnedTarget(HostManifestPath(installFolder, hostName));

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <optional>
+#include <unordered_set>
 
 namespace vidlark {
 
@@ -90,6 +92,8 @@ std::vector<std::string> ExtractPayloadArchive(std::span<const std::byte> archiv
 
     std::vector<std::string> entries;
     entries.reserve(count);
+    std::optional<OwnedPathResolver> resolver;  // made with the first entry, as each entry read the base
+    std::unordered_set<std::wstring> madeFolders;
     for (uint32_t index = 0; index < count; ++index) {
         if (reader.Remaining() < 4) {
             throw BootstrapException(L"Truncated payload.");
@@ -110,9 +114,14 @@ std::vector<std::string> ExtractPayloadArchive(std::span<const std::byte> archiv
         std::string relativePath(reinterpret_cast<const char*>(pathBytes.data()), pathBytes.size());
         const std::span<const std::byte> data = reader.Take(dataLength);
 
-        const std::wstring target = ResolveOwnedPath(destination, relativePath);
-        std::filesystem::create_directories(std::filesystem::path(target).parent_path());
-        WriteExtractedFile(target, data);
+        if (!resolver) {
+            resolver.emplace(destination);
+        }
+        const std::filesystem::path target = resolver->Resolve(relativePath);
+        if (madeFolders.insert(target.parent_path().wstring()).second) {
+            std::filesystem::create_directories(target.parent_path());
+        }
+        WriteExtractedFile(target.wstring(), data);
         entries.push_back(std::move(relativePath));
     }
     if (reader.Remaining() != 0) {

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <utility>
 
 namespace vidlark {
 
@@ -39,19 +40,6 @@ void RefuseLinksAtOrAboveBase(const std::wstring& baseFolder)
             break;
         }
         current = std::move(parent);
-    }
-}
-
-// Tested from the base as passed, one element at a time, so that a link
-// created inside the base (or the target itself being one) is caught.
-void RefuseLinksBelowBase(const std::wstring& baseFolder, std::wstring_view relativePath)
-{
-    std::wstring current = baseFolder;
-    for (const std::wstring& element : SplitPathElements(relativePath)) {
-        current = JoinPath(current, element);
-        if (IsLink(current)) {
-            throw BootstrapException(LinksMessage);
-        }
     }
 }
 
@@ -113,16 +101,48 @@ std::wstring CheckRelativePathText(std::string_view relativePath)
     return converted;
 }
 
-std::wstring ResolveOwnedPath(const std::wstring& baseFolder, std::string_view relativePath)
+OwnedPathResolver::OwnedPathResolver(std::wstring baseFolder) : baseFolder_(std::move(baseFolder))
 {
-    RefuseLinksAtOrAboveBase(baseFolder);
+    RefuseLinksAtOrAboveBase(baseFolder_);
+}
+
+// Tested from the base as passed, one element at a time, so that a link
+// created inside the base (or the target itself being one) is caught. A
+// folder found clear is not read again for the next file below it; the last
+// element always is, since it may be a file of the same name as a link.
+std::wstring OwnedPathResolver::Resolve(std::string_view relativePath)
+{
     const std::wstring converted = CheckRelativePathText(relativePath);
-    RefuseLinksBelowBase(baseFolder, converted);
+    const std::vector<std::wstring> elements = SplitPathElements(converted);
+    std::wstring current = baseFolder_;
+    std::wstring key;
+    for (size_t index = 0; index < elements.size(); ++index) {
+        current = JoinPath(current, elements[index]);
+        const bool folder = index + 1 < elements.size();
+        if (folder) {
+            key += elements[index];
+            key += L'\\';
+            if (clearFolders_.count(key) != 0) {
+                continue;
+            }
+        }
+        if (IsLink(current)) {
+            throw BootstrapException(LinksMessage);
+        }
+        if (folder) {
+            clearFolders_.insert(key);
+        }
+    }
     // Archive and manifest entries use "/"; every path built from them, and
     // so every message naming one, is written the Windows way.
     std::wstring windowsForm = converted;
     std::replace(windowsForm.begin(), windowsForm.end(), L'/', L'\\');
-    return JoinPath(baseFolder, windowsForm);
+    return JoinPath(baseFolder_, windowsForm);
+}
+
+std::wstring ResolveOwnedPath(const std::wstring& baseFolder, std::string_view relativePath)
+{
+    return OwnedPathResolver(baseFolder).Resolve(relativePath);
 }
 
 }  // namespace vidlark

@@ -2,6 +2,7 @@
 
 #include <string>
 #include <string_view>
+#include <unordered_set>
 
 namespace vidlark {
 
@@ -9,6 +10,20 @@ namespace vidlark {
 // migrated file) to a full path below `baseFolder`. Refuses links above, at
 // and below the base, rooted or empty paths, ":" and NUL, and ".." elements.
 std::wstring ResolveOwnedPath(const std::wstring& baseFolder, std::string_view relativePath);
+
+// The same rules for many paths below one base within one operation: the
+// base and the folders above it are read for links once, when made, and each
+// folder below it once, the first time a path passes through it.
+class OwnedPathResolver {
+public:
+    explicit OwnedPathResolver(std::wstring baseFolder);
+
+    std::wstring Resolve(std::string_view relativePath);
+
+private:
+    std::wstring baseFolder_;
+    std::unordered_set<std::wstring> clearFolders_;  // relative, each element followed by "\\"
+};
 
 // The rules that need no disk: converts the relative path (invalid UTF-8
 // throws std::system_error) and refuses empty or rooted paths, ":" and NUL

@@ -194,5 +194,44 @@ TEST(ResolveOwnedPathTest, RefusesLinksAboveAtAndBelowTheBase)
     }
 }
 
+// One resolver for a whole operation reads each folder once: what it has
+// found clear must not let a link through on a later path.
+TEST(ResolveOwnedPathTest, OneResolverForManyPathsRefusesWhatSingleCallsRefuse)
+{
+    ASSERT_TRUE(test::LinkFixtureIsReady());
+    struct Step {
+        std::string relative;
+        std::wstring refusal;  // empty: accepted
+    };
+    // In order, through one resolver on "owner".
+    const Step steps[] = {
+        {"sibling/owned.json", L""},
+        // A clear folder of the same name deeper down is another folder.
+        {"sibling/linked/owned.json", L""},
+        {"linked/owned.json", LinksMessage},
+        // The last element is read every time, its folder being known clear.
+        {"owned.json", LinksMessage},
+        {"./owned.json", LinksMessage},
+        {"sibling/../owned.json", UnsafeParent},
+        {"sibling/again.json", L""},
+        {"linked", LinksMessage},
+        // A refused path leaves nothing behind that lets a later one through.
+        {"linked/owned.json", LinksMessage},
+    };
+    OwnedPathResolver resolver(LinkFixture + L"\\owner");
+    for (const Step& step : steps) {
+        SCOPED_TRACE("relative path: \"" + step.relative + "\"");
+        std::wstring refusal;
+        try {
+            resolver.Resolve(step.relative);
+        } catch (const BootstrapException& error) {
+            refusal = error.Message();
+        }
+        EXPECT_EQ(refusal, step.refusal);
+    }
+    // The base is read when the resolver is made.
+    EXPECT_THROW(OwnedPathResolver(LinkFixture + L"\\link-to-real\\base"), BootstrapException);
+}
+
 }  // namespace
 }  // namespace vidlark
