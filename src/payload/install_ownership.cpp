@@ -1,6 +1,7 @@
 #include "payload/install_ownership.h"
 
 #include "bootstrap/errors.h"
+#include "bootstrap/path_compare.h"
 #include "bootstrap/path_text.h"
 #include "bootstrap/text_conversion.h"
 #include "payload/manifests.h"
@@ -52,11 +53,7 @@ bool SameOwnedFile(const std::string& left, const std::string& right)
     const std::vector<std::wstring> leftNames = FileNameElements(left);
     const std::vector<std::wstring> rightNames = FileNameElements(right);
     return std::equal(leftNames.begin(), leftNames.end(), rightNames.begin(), rightNames.end(),
-                      [](const std::wstring& a, const std::wstring& b) {
-                          return CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(),
-                                                      static_cast<int>(b.size()),
-                                                      /* bIgnoreCase */ TRUE) == CSTR_EQUAL;
-                      });
+                      [](const std::wstring& a, const std::wstring& b) { return SamePathText(a, b); });
 }
 
 std::vector<std::string> OwnedWhileInstalling(const std::vector<std::string>& earlier,
