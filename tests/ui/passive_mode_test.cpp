@@ -61,8 +61,9 @@ std::string Describe(const WatchedRun& run)
 }
 
 // What every passive run shows: no question, the bar full and "Done." at the
-// end. `whileWorking` asks also for the steps seen earlier in the run, which
-// an install always reports.
+// end. `whileWorking` asks also for a step seen earlier in the run, which an
+// install always reports; how many of its steps the sampling catches depends
+// on the machine's speed.
 void ExpectProgressShown(const WatchedRun& run, const WizardTexts& texts, bool whileWorking)
 {
     EXPECT_FALSE(run.askedSomething) << "a passive window showed a question or a button";
@@ -71,7 +72,7 @@ void ExpectProgressShown(const WatchedRun& run, const WizardTexts& texts, bool w
     if (whileWorking) {
         EXPECT_TRUE(std::any_of(run.positions.begin(), run.positions.end(), [](int p) { return p > 0 && p < 100; }))
             << Describe(run);
-        EXPECT_GE(run.statuses.size(), 3u) << Describe(run);
+        EXPECT_GE(run.statuses.size(), 2u) << Describe(run);
     }
 }
 
