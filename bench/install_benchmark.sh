@@ -5,9 +5,9 @@
 # own), under one Wine prefix, prints side by side the wall time of three
 # programs that each put the same tree into a fresh folder:
 #   - "VidlarkSetup.exe --silent --dir FOLDER": the whole silent install
-#     (extract into its temporary folder, put the files into the installation
-#     folder, manifests, registrations, shortcuts, entry, remove the temporary
-#     folder);
+#     (read the archive, stage the executable for its check, write the files
+#     into the installation folder, copy itself there, manifests,
+#     registrations, shortcuts, entry, remove the temporary folder);
 #   - a plain recursive CopyFileW copy of the tree by a small program;
 #   - a peer installer built with makensis from the same tree (amd64-unicode,
 #     no compression, like our archive), run as "/S /D=FOLDER";

@@ -12,7 +12,6 @@
 #include "install/shortcuts.h"
 #include "install/uninstall_entry.h"
 #include "migration/legacy_migration.h"
-#include "payload/file_placement.h"
 #include "payload/install_ownership.h"
 #include "payload/manifests.h"
 #include "payload/payload_archive.h"
@@ -25,7 +24,7 @@
 #include <shellapi.h>
 
 #include <filesystem>
-#include <unordered_set>
+#include <system_error>
 
 namespace vidlark {
 
@@ -39,25 +38,49 @@ void CheckPayloadProduct(const std::wstring& stagingFolder)
     }
 }
 
-// Both ends go through the owned-path rules, so a folder link planted in the
-// installation folder (or the staging folder) stops the copy instead of
-// letting it write wherever the link points. Each folder is read for links
-// and made once for all the files below it. The staged files are moved, not
-// copied, where the volume allows: the staging folder is removed afterwards.
-void PlaceStagedFiles(const std::wstring& stagingFolder, const std::wstring& installFolder,
-                      const std::vector<std::string>& relativePaths)
+// The payload is read where the setup program's image holds it, and each of
+// its files is written once, straight into the installation folder when the
+// copy step comes. Before that, every path is checked and the executable
+// alone is written into the staging folder, for the product check: nothing
+// outside the temporary folder changes before the checks of the run.
+std::vector<PayloadEntry> StagePayload(const std::wstring& stagingFolder)
 {
-    OwnedPathResolver installed(installFolder);
-    OwnedPathResolver staged(stagingFolder);
-    std::unordered_set<std::wstring> madeFolders;
-    for (const std::string& relativePath : relativePaths) {
-        const std::filesystem::path destination = installed.Resolve(relativePath);
-        if (madeFolders.insert(destination.parent_path().wstring()).second) {
-            std::filesystem::create_directories(destination.parent_path());
+    std::vector<PayloadEntry> payload = ReadPayloadArchive(EmbeddedPayloadArchive());
+    std::filesystem::create_directories(stagingFolder);
+    const std::string executable = WideToUtf8(CurrentProduct().executableName);
+    PayloadTargets staged(stagingFolder);
+    // Every entry that names the executable, in order: the last one is the
+    // file the installation gets.
+    for (const PayloadEntry& entry : payload) {
+        if (SameOwnedFile(entry.relativePath, executable)) {
+            WritePayloadFile(staged.Prepare(entry.relativePath), entry.data);
         }
-        const std::wstring source = staged.Resolve(relativePath);
-        PrepareOwnedTarget(destination.wstring());
-        PlaceStagedFile(source, destination.wstring());
+    }
+    return payload;
+}
+
+// The link rules guard every target, so a folder link planted in the
+// installation folder stops the copy instead of letting it write wherever
+// the link points.
+void WritePayloadFiles(const std::vector<PayloadEntry>& payload, const std::wstring& installFolder)
+{
+    PayloadTargets installed(installFolder);
+    for (const PayloadEntry& entry : payload) {
+        const std::wstring target = installed.Prepare(entry.relativePath);
+        PrepareOwnedTarget(target);
+        WritePayloadFile(target, entry.data);
+    }
+}
+
+// std::filesystem::copy_file cannot replace a file under mingw: file identity
+// is not available there, so every existing target counts as the source
+// itself and the copy fails with "File exists".
+void CopyFileReplacing(const std::wstring& source, const std::wstring& target)
+{
+    if (!CopyFileW(source.c_str(), target.c_str(), /* bFailIfExists */ FALSE)) {
+        throw std::filesystem::filesystem_error(
+            "cannot copy file", std::filesystem::path(source), std::filesystem::path(target),
+            std::error_code(static_cast<int>(GetLastError()), std::system_category()));
     }
 }
 
@@ -75,10 +98,14 @@ void CopySetupProgram(const std::wstring& setupPath, const std::wstring& install
 
 // Every file the run will own, in files-manifest order: the payload, the
 // setup program, then the host manifests.
-std::vector<std::string> PlannedOwnedFiles(const std::vector<std::string>& payloadFiles)
+std::vector<std::string> PlannedOwnedFiles(const std::vector<PayloadEntry>& payload)
 {
     const ProductIdentity& product = CurrentProduct();
-    std::vector<std::string> owned = payloadFiles;
+    std::vector<std::string> owned;
+    owned.reserve(payload.size() + 1 + product.hostNames.size());
+    for (const PayloadEntry& entry : payload) {
+        owned.push_back(entry.relativePath);
+    }
     owned.push_back(WideToUtf8(product.setupFileName));
     for (const std::wstring& hostName : product.hostNames) {
         owned.push_back(WideToUtf8(hostName + L".json"));
@@ -91,7 +118,7 @@ std::vector<std::string> PlannedOwnedFiles(const std::vector<std::string>& paylo
 // uninstall would refuse to read.
 void WriteOwnedJson(const std::wstring& path, const nlohmann::json& value)
 {
-    const std::wstring partial = path + L".partial";
+    const std::wstring partial = PartialManifestPath(path);
     PrepareOwnedTarget(path);
     PrepareOwnedTarget(partial);
     WriteJsonFile(partial, value);
@@ -130,11 +157,11 @@ void RunInstallFlow(const Options& options, const std::wstring& installFolder, c
 
     LoggedSteps steps;
     steps.Begin(L"Extracting the payload");
-    const std::vector<std::string> payloadFiles = ExtractPayload(stagingFolder);
+    const std::vector<PayloadEntry> payload = StagePayload(stagingFolder);
     steps.Begin(L"Checking the payload's product");
     CheckPayloadProduct(stagingFolder);
     steps.Begin(L"Checking what the installation folder holds");
-    const std::vector<std::string> ownedFiles = PlannedOwnedFiles(payloadFiles);
+    const std::vector<std::string> ownedFiles = PlannedOwnedFiles(payload);
     // Files of the same names that the installation already there does not
     // own are the user's: refused before anything on the machine changes.
     const EarlierInstallation earlier = ReadEarlierInstallation(installFolder, product);
@@ -160,7 +187,7 @@ void RunInstallFlow(const Options& options, const std::wstring& installFolder, c
     WriteOwnedJson(InstallManifestPath(installFolder, product.manifestPrefix), MakeInstallManifest(product));
     WriteOwnedJson(filesManifest, OwnedWhileInstalling(earlier.ownedFiles, ownedFiles));
 
-    PlaceStagedFiles(stagingFolder, installFolder, payloadFiles);
+    WritePayloadFiles(payload, installFolder);
     CopySetupProgram(options.setupPath, installFolder);
     for (const std::wstring& hostName : product.hostNames) {
         PrepareOwnedTarget(HostManifestPath(installFolder, hostName));

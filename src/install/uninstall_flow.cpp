@@ -41,6 +41,10 @@ void RemoveMarkerLeftAlone(const std::wstring& installFolder)
     } catch (const nlohmann::json::exception&) {
     }
     if (ours) {
+        // An install stopped while writing its first files manifest leaves
+        // the marker and that manifest's partial copy.
+        RemoveOwnedEntry(PartialManifestPath(FilesManifestPath(installFolder, product.manifestPrefix)));
+        RemoveOwnedEntry(PartialManifestPath(marker));
         std::filesystem::remove(marker);
     }
 }

@@ -22,6 +22,11 @@ std::wstring FilesManifestPath(const std::wstring& installFolder, const std::wst
     return JoinPath(installFolder, manifestPrefix + L"-files.json");
 }
 
+std::wstring PartialManifestPath(const std::wstring& manifestPath)
+{
+    return manifestPath + L".partial";
+}
+
 nlohmann::json MakeInstallManifest(const ProductIdentity& product)
 {
     return {

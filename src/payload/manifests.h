@@ -15,6 +15,10 @@ std::wstring InstallManifestPath(const std::wstring& installFolder, const std::w
 // "<folder>\<prefix>-files.json": which files it put there.
 std::wstring FilesManifestPath(const std::wstring& installFolder, const std::wstring& manifestPrefix);
 
+// "<manifest path>.partial": where a manifest is written before it is renamed
+// into place, so that a stopped write never leaves a torn one.
+std::wstring PartialManifestPath(const std::wstring& manifestPath);
+
 // {"product": <displayName>, "version": <version>} as UTF-8.
 nlohmann::json MakeInstallManifest(const ProductIdentity& product);
 

@@ -94,14 +94,14 @@ bool PathExists(const std::wstring& path)
     return exists;
 }
 
-void RemoveOwnedFiles(const std::wstring& installFolder, const std::wstring& manifestPrefix,
-                      const std::string& expectedIdentity)
-{
-    RemoveOwnedFilesExcept(installFolder, manifestPrefix, expectedIdentity, /* heldFile */ L"");
-}
+namespace {
 
-void RemoveOwnedFilesExcept(const std::wstring& installFolder, const std::wstring& manifestPrefix,
-                            const std::string& expectedIdentity, const std::wstring& heldFile)
+// `ownPartials`: the manifests were written by this program, which writes each
+// one beside itself and renames it into place; an install stopped in between
+// leaves that partial copy, which is as much the installation's as the
+// manifest it was to become.
+void RemoveOwned(const std::wstring& installFolder, const std::wstring& manifestPrefix,
+                 const std::string& expectedIdentity, const std::wstring& heldFile, bool ownPartials)
 {
     const std::wstring installManifest = InstallManifestPath(installFolder, manifestPrefix);
     const std::wstring filesManifest = FilesManifestPath(installFolder, manifestPrefix);
@@ -138,8 +138,26 @@ void RemoveOwnedFilesExcept(const std::wstring& installFolder, const std::wstrin
     if (heldBack) {
         return;
     }
+    if (ownPartials) {
+        RemoveEntry(PartialManifestPath(filesManifest));
+        RemoveEntry(PartialManifestPath(installManifest));
+    }
     RemoveEntry(filesManifest);
     RemoveEntry(installManifest);
+}
+
+}  // namespace
+
+void RemoveOwnedFiles(const std::wstring& installFolder, const std::wstring& manifestPrefix,
+                      const std::string& expectedIdentity)
+{
+    RemoveOwned(installFolder, manifestPrefix, expectedIdentity, /* heldFile */ L"", /* ownPartials */ false);
+}
+
+void RemoveOwnedFilesExcept(const std::wstring& installFolder, const std::wstring& manifestPrefix,
+                            const std::string& expectedIdentity, const std::wstring& heldFile)
+{
+    RemoveOwned(installFolder, manifestPrefix, expectedIdentity, heldFile, /* ownPartials */ true);
 }
 
 }  // namespace vidlark

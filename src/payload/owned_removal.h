@@ -15,9 +15,11 @@ namespace vidlark {
 void RemoveOwnedFiles(const std::wstring& installFolder, const std::wstring& manifestPrefix,
                       const std::string& expectedIdentity);
 
-// The same, except for `heldFile` (empty: none), a file that a running process
-// keeps open until it learns the outcome: when it is owned, it and both
-// manifests stay, for a second call once that process has ended.
+// The same for an installation this program made, except for `heldFile`
+// (empty: none), a file that a running process keeps open until it learns the
+// outcome: when it is owned, it and both manifests stay, for a second call
+// once that process has ended. The partial copies of both manifests that a
+// stopped install can leave (PartialManifestPath) go just before them.
 void RemoveOwnedFilesExcept(const std::wstring& installFolder, const std::wstring& manifestPrefix,
                             const std::string& expectedIdentity, const std::wstring& heldFile);
 

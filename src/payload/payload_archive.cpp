@@ -9,8 +9,9 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <optional>
-#include <unordered_set>
+#include <utility>
 
 namespace vidlark {
 
@@ -49,9 +50,66 @@ private:
     size_t position_ = 0;
 };
 
+// Walks the archive in reading order and stops at the first fault it meets:
+// `counted` runs once the entry count has passed its check, `found` once per
+// entry as soon as the entry has been read whole.
+void WalkArchive(std::span<const std::byte> archive, const std::function<void(uint32_t count)>& counted,
+                 const std::function<void(std::string relativePath, std::span<const std::byte> data)>& found)
+{
+    if (archive.size() < sizeof(Magic) || std::memcmp(archive.data(), Magic, sizeof(Magic)) != 0) {
+        throw BootstrapException(L"Invalid application payload.");
+    }
+    ArchiveReader reader(archive.subspan(sizeof(Magic)));
+    if (reader.Remaining() < 4) {
+        throw BootstrapException(L"Truncated payload.");
+    }
+    const uint32_t count = reader.ReadUint32();
+    if (count > MaxEntryCount) {
+        throw BootstrapException(L"Invalid payload file count.");
+    }
+    counted(count);
+
+    for (uint32_t index = 0; index < count; ++index) {
+        if (reader.Remaining() < 4) {
+            throw BootstrapException(L"Truncated payload.");
+        }
+        const uint32_t pathLength = reader.ReadUint32();
+        if (reader.Remaining() < 4) {
+            throw BootstrapException(L"Truncated payload.");
+        }
+        const uint32_t dataLength = reader.ReadUint32();
+        if (pathLength == 0 || pathLength > MaxPathLength) {
+            throw BootstrapException(L"Invalid payload entry.");
+        }
+        // 64-bit sum: two 32-bit lengths must not wrap around past the end.
+        if (static_cast<uint64_t>(pathLength) + dataLength > reader.Remaining()) {
+            throw BootstrapException(L"Invalid payload entry.");
+        }
+        const std::span<const std::byte> pathBytes = reader.Take(pathLength);
+        std::string relativePath(reinterpret_cast<const char*>(pathBytes.data()), pathBytes.size());
+        found(std::move(relativePath), reader.Take(dataLength));
+    }
+    if (reader.Remaining() != 0) {
+        throw BootstrapException(L"Unexpected payload data.");
+    }
+}
+
+}  // namespace
+
+PayloadTargets::PayloadTargets(std::wstring destination) : resolver_(std::move(destination)) {}
+
+std::wstring PayloadTargets::Prepare(std::string_view relativePath)
+{
+    const std::filesystem::path target = resolver_.Resolve(relativePath);
+    if (madeFolders_.insert(target.parent_path().wstring()).second) {
+        std::filesystem::create_directories(target.parent_path());
+    }
+    return target.wstring();
+}
+
 // The bytes go to disk straight from the archive memory in one write: no
 // second buffer for a file, whatever its size.
-void WriteExtractedFile(const std::wstring& path, std::span<const std::byte> data)
+void WritePayloadFile(const std::wstring& path, std::span<const std::byte> data)
 {
     const std::wstring failure = L"Could not extract " + path;
     UniqueFileHandle file(CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
@@ -71,66 +129,40 @@ void WriteExtractedFile(const std::wstring& path, std::span<const std::byte> dat
     }
 }
 
-}  // namespace
-
-std::vector<std::string> ExtractPayloadArchive(std::span<const std::byte> archive, const std::wstring& destination)
+std::vector<PayloadEntry> ReadPayloadArchive(std::span<const std::byte> archive)
 {
-    if (archive.size() < sizeof(Magic) || std::memcmp(archive.data(), Magic, sizeof(Magic)) != 0) {
-        throw BootstrapException(L"Invalid application payload.");
-    }
-    ArchiveReader reader(archive.subspan(sizeof(Magic)));
-    if (reader.Remaining() < 4) {
-        throw BootstrapException(L"Truncated payload.");
-    }
-    const uint32_t count = reader.ReadUint32();
-    if (count > MaxEntryCount) {
-        throw BootstrapException(L"Invalid payload file count.");
-    }
-
-    // Nothing touches the disk before this point.
-    std::filesystem::create_directories(destination);
-
-    std::vector<std::string> entries;
-    entries.reserve(count);
-    std::optional<OwnedPathResolver> resolver;  // made with the first entry, as each entry read the base
-    std::unordered_set<std::wstring> madeFolders;
-    for (uint32_t index = 0; index < count; ++index) {
-        if (reader.Remaining() < 4) {
-            throw BootstrapException(L"Truncated payload.");
-        }
-        const uint32_t pathLength = reader.ReadUint32();
-        if (reader.Remaining() < 4) {
-            throw BootstrapException(L"Truncated payload.");
-        }
-        const uint32_t dataLength = reader.ReadUint32();
-        if (pathLength == 0 || pathLength > MaxPathLength) {
-            throw BootstrapException(L"Invalid payload entry.");
-        }
-        // 64-bit sum: two 32-bit lengths must not wrap around past the end.
-        if (static_cast<uint64_t>(pathLength) + dataLength > reader.Remaining()) {
-            throw BootstrapException(L"Invalid payload entry.");
-        }
-        const std::span<const std::byte> pathBytes = reader.Take(pathLength);
-        std::string relativePath(reinterpret_cast<const char*>(pathBytes.data()), pathBytes.size());
-        const std::span<const std::byte> data = reader.Take(dataLength);
-
-        if (!resolver) {
-            resolver.emplace(destination);
-        }
-        const std::filesystem::path target = resolver->Resolve(relativePath);
-        if (madeFolders.insert(target.parent_path().wstring()).second) {
-            std::filesystem::create_directories(target.parent_path());
-        }
-        WriteExtractedFile(target.wstring(), data);
-        entries.push_back(std::move(relativePath));
-    }
-    if (reader.Remaining() != 0) {
-        throw BootstrapException(L"Unexpected payload data.");
-    }
+    std::vector<PayloadEntry> entries;
+    WalkArchive(
+        archive, [&](uint32_t count) { entries.reserve(count); },
+        [&](std::string relativePath, std::span<const std::byte> data) {
+            CheckRelativePathText(relativePath);
+            entries.push_back(PayloadEntry{std::move(relativePath), data});
+        });
     return entries;
 }
 
-std::vector<std::string> ExtractPayload(const std::wstring& destination)
+std::vector<std::string> ExtractPayloadArchive(std::span<const std::byte> archive, const std::wstring& destination)
+{
+    std::vector<std::string> extracted;
+    std::optional<PayloadTargets> targets;  // made with the first entry, as each entry read the base
+    WalkArchive(
+        archive,
+        [&](uint32_t count) {
+            // Nothing touches the disk before this point.
+            std::filesystem::create_directories(destination);
+            extracted.reserve(count);
+        },
+        [&](std::string relativePath, std::span<const std::byte> data) {
+            if (!targets) {
+                targets.emplace(destination);
+            }
+            WritePayloadFile(targets->Prepare(relativePath), data);
+            extracted.push_back(std::move(relativePath));
+        });
+    return extracted;
+}
+
+std::span<const std::byte> EmbeddedPayloadArchive()
 {
     const HRSRC resource = FindResourceW(/* hModule */ nullptr, MAKEINTRESOURCEW(PayloadResourceId), RT_RCDATA);
     if (resource == nullptr) {
@@ -146,7 +178,12 @@ std::vector<std::string> ExtractPayload(const std::wstring& destination)
     }
     // Read where the loader mapped it; the module owns this memory.
     const DWORD size = SizeofResource(/* hModule */ nullptr, resource);
-    return ExtractPayloadArchive(std::span(static_cast<const std::byte*>(bytes), size), destination);
+    return std::span(static_cast<const std::byte*>(bytes), size);
+}
+
+std::vector<std::string> ExtractPayload(const std::wstring& destination)
+{
+    return ExtractPayloadArchive(EmbeddedPayloadArchive(), destination);
 }
 
 }  // namespace vidlark

@@ -181,6 +181,33 @@ TEST_F(InterruptedRun, AHostKeyLeftEmptyByAStoppedRegistrationGoesWithTheUninsta
     EXPECT_EQ(Differences(InstallationState{}, CaptureState(folder)), std::vector<std::string>{});
 }
 
+TEST_F(InterruptedRun, PartialManifestsLeftByAStoppedInstallGoWithTheUninstall)
+{
+    // Each manifest is written beside itself and renamed into place: a run
+    // killed in between leaves the partial copy, with the whole installation
+    // (an upgrade, or the final list) or with the marker alone (the first list).
+    const std::wstring folder = temp / L"Vidlark";
+    for (const bool markerAlone : {false, true}) {
+        SCOPED_TRACE(markerAlone ? "marker alone" : "whole installation");
+        ForgetInstallations();
+        RemoveFolderTree(folder);
+        ASSERT_TRUE(Install(folder));
+        if (markerAlone) {
+            for (const std::wstring& file : FilesBelow(folder)) {
+                if (file != L".vidlark-install.json") {
+                    std::filesystem::remove(folder + L"\\" + file);
+                }
+            }
+        } else {
+            WriteFileBytes(folder + L"\\.vidlark-install.json.partial", "{\"product\": \"Vid");
+        }
+        WriteFileBytes(folder + L"\\.vidlark-files.json.partial", "[\"Vidlark.exe\", \"ext");
+
+        ASSERT_TRUE(Uninstall(folder));
+        EXPECT_EQ(Differences(InstallationState{}, CaptureState(folder)), std::vector<std::string>{});
+    }
+}
+
 TEST_F(InterruptedRun, AnUninstallKilledAnywhereIsCompletedByTheNextRun)
 {
     const std::wstring folder = temp / L"Vid lark";

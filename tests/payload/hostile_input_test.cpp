@@ -248,6 +248,16 @@ TEST(HostileInput, MutatedArchivesWriteNothingOutsideTheDestination)
         ASSERT_EQ(Without(Snapshot(sandbox.Path().wstring()), inDestination), before)
             << "written outside the destination by " << testing::PrintToString(archive);
         RemoveFolderTree(destination);
+        // Read without writing, as an install does first: every entry's bytes
+        // lie inside the archive.
+        ExpectDefinedOutcome(archive, [&] {
+            const std::span<const std::byte> bytes = std::as_bytes(std::span(archive));
+            for (const PayloadEntry& entry : ReadPayloadArchive(bytes)) {
+                EXPECT_TRUE(entry.data.data() >= bytes.data() &&
+                            entry.data.data() + entry.data.size() <= bytes.data() + bytes.size())
+                    << "bytes outside the archive for " << entry.relativePath;
+            }
+        });
     }
     std::cout << "archives tried: " << inputs << ", seed " << Seed << "\n";
 }

@@ -269,5 +269,34 @@ TEST_F(OwnedRemoval, AHeldFileThatIsNotOwnedChangesNothing)
     EXPECT_EQ(Contents(), Listing{L"user.json"});
 }
 
+// An install stopped while renaming a manifest into place leaves its partial
+// copy: an installation this program made takes it along, another product's
+// removal and a refused identity leave it.
+TEST_F(OwnedRemoval, PartialManifestsGoOnlyWithAnInstallationOfThisProgram)
+{
+    const Listing partials{L".vidlark-files.json.partial", L".vidlark-install.json.partial"};
+    const auto prepare = [&](const char* identity) {
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        WriteFile(L"owned.json");
+        for (const std::wstring& partial : partials) {
+            WriteFile(partial);
+        }
+        WriteManifests(json::object({{"product", identity}}), json::array({"owned.json"}));
+    };
+
+    prepare("Vidlark");
+    RemoveOwnedFilesExcept(folder.wstring(), L".vidlark", "Vidlark", L"");
+    EXPECT_EQ(Contents(), Listing{});
+
+    prepare("Vidlark");
+    Remove();
+    EXPECT_EQ(Contents(), partials) << "removed as another product's installation";
+
+    prepare("Other");
+    EXPECT_THROW(RemoveOwnedFilesExcept(folder.wstring(), L".vidlark", "Vidlark", L""), BootstrapException);
+    EXPECT_EQ(Contents().count(L".vidlark-files.json.partial"), 1u) << "removed beside a foreign marker";
+}
+
 }  // namespace
 }  // namespace vidlark

@@ -151,6 +151,15 @@ TEST(ExtractPayloadArchiveTest, RefusesBrokenArchivesInReadingOrderKeepingWhatWa
             expected["app/" + path] = data;
         }
         EXPECT_EQ(FilesBelow(temp.Path()), expected);
+
+        // Reading alone, as an install does before it writes anything, meets
+        // the same fault.
+        try {
+            ReadPayloadArchive(std::as_bytes(std::span(item.archive)));
+            ADD_FAILURE() << "read a broken archive";
+        } catch (const BootstrapException& failure) {
+            EXPECT_EQ(failure.Message(), item.message);
+        }
     }
 }
 
@@ -205,6 +214,19 @@ TEST(ExtractPayloadArchiveTest, WritesEveryEntryAndListsPathsAsStored)
             continue;
         }
         EXPECT_EQ(FilesBelow(destination), item.files);
+
+        // Reading gives the same entries, with the bytes that were written.
+        std::vector<std::string> read;
+        std::map<std::string, std::string> lastBytes;
+        for (const PayloadEntry& entry : ReadPayloadArchive(std::as_bytes(std::span(item.archive)))) {
+            read.push_back(entry.relativePath);
+            lastBytes[entry.relativePath] = std::string(reinterpret_cast<const char*>(entry.data.data()), entry.data.size());
+        }
+        EXPECT_EQ(read, item.listed);
+        for (const auto& [path, data] : lastBytes) {
+            const std::filesystem::path written = destination / Utf8ToWide(path);
+            EXPECT_EQ(ReadFileBytes(written), data) << path;
+        }
     }
 }
 
