@@ -53,7 +53,7 @@ std::vector<PayloadEntry> StagePayload(const std::wstring& stagingFolder)
     // file the installation gets.
     for (const PayloadEntry& entry : payload) {
         if (SameOwnedFile(entry.relativePath, executable)) {
-            WritePayloadFile(staged.Prepare(entry.relativePath), entry.data);
+            WritePayloadFile(staged.Prepare(entry.relativePath).path, entry.data);
         }
     }
     return payload;
@@ -66,9 +66,12 @@ void WritePayloadFiles(const std::vector<PayloadEntry>& payload, const std::wstr
 {
     PayloadTargets installed(installFolder);
     for (const PayloadEntry& entry : payload) {
-        const std::wstring target = installed.Prepare(entry.relativePath);
-        PrepareOwnedTarget(target);
-        WritePayloadFile(target, entry.data);
+        const PayloadTarget target = installed.Prepare(entry.relativePath);
+        // A folder made by this run holds only what it wrote: nothing to clear.
+        if (!target.inNewFolder) {
+            PrepareOwnedTarget(target.path);
+        }
+        WritePayloadFile(target.path, entry.data);
     }
 }
 

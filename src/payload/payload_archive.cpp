@@ -98,13 +98,14 @@ void WalkArchive(std::span<const std::byte> archive, const std::function<void(ui
 
 PayloadTargets::PayloadTargets(std::wstring destination) : resolver_(std::move(destination)) {}
 
-std::wstring PayloadTargets::Prepare(std::string_view relativePath)
+PayloadTarget PayloadTargets::Prepare(std::string_view relativePath)
 {
     const std::filesystem::path target = resolver_.Resolve(relativePath);
-    if (madeFolders_.insert(target.parent_path().wstring()).second) {
-        std::filesystem::create_directories(target.parent_path());
+    const auto [folder, first] = folders_.try_emplace(target.parent_path().wstring(), false);
+    if (first) {
+        folder->second = std::filesystem::create_directories(target.parent_path());
     }
-    return target.wstring();
+    return PayloadTarget{target.wstring(), folder->second};
 }
 
 // The bytes go to disk straight from the archive memory in one write: no
@@ -156,7 +157,7 @@ std::vector<std::string> ExtractPayloadArchive(std::span<const std::byte> archiv
             if (!targets) {
                 targets.emplace(destination);
             }
-            WritePayloadFile(targets->Prepare(relativePath), data);
+            WritePayloadFile(targets->Prepare(relativePath).path, data);
             extracted.push_back(std::move(relativePath));
         });
     return extracted;

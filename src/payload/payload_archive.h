@@ -6,7 +6,7 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <unordered_set>
+#include <unordered_map>
 #include <vector>
 
 namespace vidlark {
@@ -34,6 +34,13 @@ std::span<const std::byte> EmbeddedPayloadArchive();
 // ExtractPayloadArchive for the embedded archive, read in place.
 std::vector<std::string> ExtractPayload(const std::wstring& destination);
 
+// A full path ready to be written, and whether this operation made its
+// folder: then nothing was there that it did not write itself.
+struct PayloadTarget {
+    std::wstring path;
+    bool inNewFolder = false;
+};
+
 // Turns the relative paths of one operation into full paths below one
 // folder, ready to be written: through the owned-path rules, with each
 // parent folder made the first time it is needed.
@@ -41,11 +48,11 @@ class PayloadTargets {
 public:
     explicit PayloadTargets(std::wstring destination);
 
-    std::wstring Prepare(std::string_view relativePath);
+    PayloadTarget Prepare(std::string_view relativePath);
 
 private:
     OwnedPathResolver resolver_;
-    std::unordered_set<std::wstring> madeFolders_;
+    std::unordered_map<std::wstring, bool> folders_;  // each folder met, and whether it was made here
 };
 
 // Writes `data` to `path` in one write, replacing a file there; throws
