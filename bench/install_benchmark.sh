@@ -29,7 +29,8 @@
 # The payloads hold the stand-in Vidlark.exe (the install refuses another
 # product's executable) and the generated files of bench/make_payload.py.
 # The prefix has both runtimes registered as their installers register them,
-# so the install downloads nothing.
+# so the install downloads nothing, and runs on a virtual display of its own
+# with its desktop held open (bench/hold_desktop.cpp).
 set -euo pipefail
 
 repo=$(cd "$(dirname "$0")/.." && pwd)
@@ -41,7 +42,7 @@ cases=("20 2000" "200 2000" "20 9999")
 log() { echo "== $*" >&2; }
 windows_path() { local path=${1//\//\\}; echo "Z:$path"; }
 
-for tool in makensis cmake python3 wine; do
+for tool in makensis cmake python3 wine Xvfb; do
   command -v "$tool" >/dev/null || { echo "$tool is missing: run scripts/setup.sh" >&2; exit 1; }
 done
 
@@ -106,7 +107,14 @@ field() { sed -n "s/.*\b$1=\([0-9]*\).*/\1/p" <<<"$2"; }
 median() { printf '%s\n' "$@" | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
 log "preparing the Wine prefix"
+# A display and a desktop held for the whole run, as a logged-in Windows
+# session has them: headless, or once its last window has gone, Wine starts
+# its desktop process again for the next program that needs one (the setup
+# program's COM apartment does), some 200 ms that no Windows machine spends.
+prefix=$VIDLARK_WINEPREFIX
+source "$repo/scripts/virtual_display.sh"
 wine_run cmd /c exit >/dev/null 2>&1 || true
+exec {hold_desktop}> >(wine_run "$work/tools/hold_desktop.exe")
 wine_run reg add 'HKLM\SOFTWARE\dotnet\Setup\InstalledVersions\x64\sharedfx\Microsoft.WindowsDesktop.App' \
   /v 10.0.12 /t REG_DWORD /d 1 /f >/dev/null
 wine_run reg add 'HKCU\Software\Microsoft\EdgeUpdate\Clients\{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}' \
