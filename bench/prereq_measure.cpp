@@ -3,7 +3,7 @@
 //   prereq_measure hash FILE
 //   prereq_measure download URL DESTINATION
 // prints "<milliseconds>" on the first line, then the digest or the byte count.
-#include "bootstrap/errors.h"
+#include "base/errors.h"
 #include "prereq/download.h"
 #include "prereq/installer_verification.h"
 

@@ -10,7 +10,7 @@
 // handle is closed, are printed too, for comparison on Windows.
 //
 //   run_measured.exe COMMAND-LINE...
-#include "bootstrap/quote_argument.h"
+#include "base/quote_argument.h"
 
 #include <windows.h>
 #include <psapi.h>

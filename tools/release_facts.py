@@ -12,8 +12,8 @@ from dataclasses import dataclass
 from pathlib import Path
 
 ROOT = Path(__file__).resolve().parent.parent
-IDENTITY_SOURCE = ROOT / "src/install/product_identity.cpp"
-IDENTITY_HEADER = ROOT / "src/install/product_identity.h"
+IDENTITY_SOURCE = ROOT / "src/base/product_identity.cpp"
+IDENTITY_HEADER = ROOT / "src/base/product_identity.h"
 RUNTIME_VERSION_HEADER = ROOT / "src/prereq/runtime_version.h"
 
 # Not among the program's constants: only the manifest and the README say them.

@@ -1,6 +1,6 @@
 #include "bootstrap/result_channel.h"
 
-#include "bootstrap/errors.h"
+#include "base/errors.h"
 
 #include <string>
 

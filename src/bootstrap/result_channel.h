@@ -1,6 +1,6 @@
 #pragma once
 
-#include "bootstrap/unique_handle.h"
+#include "base/unique_handle.h"
 
 #include <windows.h>
 

@@ -1,13 +1,13 @@
 #include "bootstrap/uninstaller_relaunch.h"
 
-#include "bootstrap/errors.h"
-#include "bootstrap/options.h"
-#include "bootstrap/path_text.h"
-#include "bootstrap/quote_argument.h"
+#include "base/errors.h"
+#include "base/options.h"
+#include "base/path_text.h"
+#include "base/quote_argument.h"
 #include "bootstrap/result_channel.h"
-#include "bootstrap/setup_path.h"
-#include "bootstrap/unique_handle.h"
-#include "install/product_identity.h"
+#include "base/setup_path.h"
+#include "base/unique_handle.h"
+#include "base/product_identity.h"
 
 #include <windows.h>
 

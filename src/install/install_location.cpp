@@ -1,9 +1,10 @@
 #include "install/install_location.h"
 
-#include "bootstrap/errors.h"
-#include "install/product_identity.h"
-#include "install/registry_access.h"
-#include "bootstrap/path_text.h"
+#include "base/errors.h"
+#include "base/product_identity.h"
+#include "base/registry_access.h"
+#include "base/path_text.h"
+#include "base/shell_folder.h"
 
 #include <shlobj.h>
 #include <windows.h>
@@ -69,15 +70,6 @@ bool IsRoot(std::wstring_view path)
 }
 
 }  // namespace
-
-std::wstring GetShellFolderPath(int csidl)
-{
-    wchar_t buffer[MAX_PATH] = {};
-    if (FAILED(SHGetFolderPathW(/* hwnd */ nullptr, csidl, /* hToken */ nullptr, SHGFP_TYPE_CURRENT, buffer))) {
-        throw BootstrapException(L"Could not locate the Windows user directory.");
-    }
-    return buffer;
-}
 
 std::wstring ResolveInstallDirectory(const Options& options)
 {

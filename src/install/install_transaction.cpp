@@ -1,6 +1,6 @@
 #include "install/install_transaction.h"
 
-#include "bootstrap/setup_log.h"
+#include "base/setup_log.h"
 #include "install/install_flow.h"
 #include "install/install_location.h"
 #include "install/uninstall_flow.h"

@@ -1,11 +1,11 @@
 #include "install/native_hosts.h"
 
-#include "bootstrap/path_compare.h"
-#include "bootstrap/path_text.h"
-#include "bootstrap/text_conversion.h"
-#include "bootstrap/unique_handle.h"
-#include "install/product_identity.h"
-#include "install/registry_access.h"
+#include "base/path_compare.h"
+#include "base/path_text.h"
+#include "base/text_conversion.h"
+#include "base/unique_handle.h"
+#include "base/product_identity.h"
+#include "base/registry_access.h"
 #include "payload/manifests.h"
 
 #include <windows.h>

@@ -1,9 +1,9 @@
 #include "install/process_stop.h"
 
-#include "bootstrap/path_compare.h"
-#include "bootstrap/path_text.h"
-#include "bootstrap/unique_handle.h"
-#include "install/product_identity.h"
+#include "base/path_compare.h"
+#include "base/path_text.h"
+#include "base/unique_handle.h"
+#include "base/product_identity.h"
 
 #include <windows.h>
 

@@ -1,9 +1,9 @@
 #include "install/shortcuts.h"
 
-#include "bootstrap/errors.h"
-#include "bootstrap/path_text.h"
-#include "bootstrap/unique_handle.h"
-#include "install/install_location.h"
+#include "base/errors.h"
+#include "base/path_text.h"
+#include "base/shell_folder.h"
+#include "base/unique_handle.h"
 
 #include <objbase.h>
 #include <shlobj.h>

@@ -1,10 +1,10 @@
 #include "install/uninstall_entry.h"
 
-#include "bootstrap/path_text.h"
-#include "bootstrap/quote_argument.h"
+#include "base/path_text.h"
+#include "base/quote_argument.h"
 #include "install/install_location.h"
-#include "install/product_identity.h"
-#include "install/registry_access.h"
+#include "base/product_identity.h"
+#include "base/registry_access.h"
 
 namespace vidlark {
 

@@ -1,13 +1,13 @@
 #include "migration/legacy_migration.h"
 
-#include "bootstrap/errors.h"
-#include "bootstrap/path_text.h"
-#include "bootstrap/setup_log.h"
-#include "bootstrap/text_conversion.h"
-#include "bootstrap/unique_handle.h"
-#include "install/install_location.h"
+#include "base/errors.h"
+#include "base/file_system.h"
+#include "base/path_text.h"
+#include "base/setup_log.h"
+#include "base/shell_folder.h"
+#include "base/text_conversion.h"
+#include "base/unique_handle.h"
 #include "migration/uncopyable_name.h"
-#include "payload/owned_removal.h"
 #include "payload/safe_path.h"
 
 #include <shlobj.h>

@@ -1,7 +1,7 @@
 #include "migration/uncopyable_name.h"
 
-#include "bootstrap/errors.h"
-#include "bootstrap/text_conversion.h"
+#include "base/errors.h"
+#include "base/text_conversion.h"
 #include "payload/safe_path.h"
 
 #include <exception>

@@ -1,7 +1,7 @@
 #include "payload/folder_removal.h"
 
-#include "bootstrap/unique_handle.h"
-#include "bootstrap/path_text.h"
+#include "base/unique_handle.h"
+#include "base/path_text.h"
 
 #include <windows.h>
 

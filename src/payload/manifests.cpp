@@ -1,8 +1,8 @@
 #include "payload/manifests.h"
 
-#include "bootstrap/errors.h"
-#include "bootstrap/path_text.h"
-#include "bootstrap/text_conversion.h"
+#include "base/errors.h"
+#include "base/path_text.h"
+#include "base/text_conversion.h"
 
 #include <filesystem>
 #include <fstream>

@@ -1,8 +1,9 @@
 #include "payload/owned_removal.h"
 
-#include "bootstrap/errors.h"
-#include "bootstrap/path_text.h"
-#include "bootstrap/unique_handle.h"
+#include "base/errors.h"
+#include "base/file_system.h"
+#include "base/path_text.h"
+#include "base/unique_handle.h"
 #include "payload/manifests.h"
 #include "payload/safe_path.h"
 
@@ -82,16 +83,6 @@ bool SameFile(const std::wstring& left, const std::wstring& right)
 void RemoveOwnedEntry(const std::wstring& path)
 {
     RemoveEntry(path);
-}
-
-bool PathExists(const std::wstring& path)
-{
-    std::error_code error;
-    const bool exists = std::filesystem::exists(path, error);
-    if (error) {
-        throw std::filesystem::filesystem_error("exists", path, error);
-    }
-    return exists;
 }
 
 namespace {

@@ -27,9 +27,4 @@ void RemoveOwnedFilesExcept(const std::wstring& installFolder, const std::wstrin
 // read-only file goes too, any other failure throws filesystem_error "remove".
 void RemoveOwnedEntry(const std::wstring& path);
 
-// std::filesystem::exists, except that a test that cannot be made throws
-// filesystem_error "exists" with the path; libstdc++ would name its internal
-// "status" call instead.
-bool PathExists(const std::wstring& path);
-
 }  // namespace vidlark

@@ -1,7 +1,7 @@
 #include "payload/payload_archive.h"
 
-#include "bootstrap/errors.h"
-#include "bootstrap/unique_handle.h"
+#include "base/errors.h"
+#include "base/unique_handle.h"
 #include "payload/safe_path.h"
 
 #include <windows.h>

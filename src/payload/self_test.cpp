@@ -1,8 +1,9 @@
 #include "payload/self_test.h"
 
-#include "bootstrap/errors.h"
-#include "bootstrap/text_conversion.h"
-#include "install/product_identity.h"
+#include "base/errors.h"
+#include "base/file_system.h"
+#include "base/text_conversion.h"
+#include "base/product_identity.h"
 #include "payload/manifests.h"
 
 #include <nlohmann/json.hpp>

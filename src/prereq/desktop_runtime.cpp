@@ -1,7 +1,7 @@
 #include "prereq/desktop_runtime.h"
 
-#include "bootstrap/errors.h"
-#include "bootstrap/unique_handle.h"
+#include "base/errors.h"
+#include "base/unique_handle.h"
 #include "prereq/download.h"
 #include "prereq/download_settings.h"
 #include "prereq/installer_lock.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "bootstrap/options.h"
-#include "install/progress.h"
+#include "base/options.h"
+#include "base/progress.h"
 
 #include <string>
 #include <utility>

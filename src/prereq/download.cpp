@@ -1,7 +1,7 @@
 #include "prereq/download.h"
 
-#include "bootstrap/errors.h"
-#include "bootstrap/unique_handle.h"
+#include "base/errors.h"
+#include "base/unique_handle.h"
 
 #include <windows.h>
 #include <winhttp.h>

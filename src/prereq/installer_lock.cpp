@@ -1,6 +1,6 @@
 #include "prereq/installer_lock.h"
 
-#include "bootstrap/errors.h"
+#include "base/errors.h"
 
 namespace vidlark {
 

@@ -1,7 +1,7 @@
 #include "prereq/installer_verification.h"
 
-#include "bootstrap/errors.h"
-#include "bootstrap/unique_handle.h"
+#include "base/errors.h"
+#include "base/unique_handle.h"
 #include "prereq/download_settings.h"
 #include "prereq/runtime_version.h"
 #include "prereq/version_resource.h"

@@ -1,6 +1,6 @@
 #include "prereq/runtime_detection.h"
 
-#include "bootstrap/unique_handle.h"
+#include "base/unique_handle.h"
 #include "prereq/runtime_version.h"
 
 #include <vector>

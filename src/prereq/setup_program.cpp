@@ -1,9 +1,9 @@
 #include "prereq/setup_program.h"
 
-#include "bootstrap/errors.h"
-#include "bootstrap/quote_argument.h"
-#include "bootstrap/unique_handle.h"
-#include "install/product_identity.h"
+#include "base/errors.h"
+#include "base/quote_argument.h"
+#include "base/unique_handle.h"
+#include "base/product_identity.h"
 
 #include <windows.h>
 

@@ -1,8 +1,8 @@
 #include "prereq/webview.h"
 
-#include "bootstrap/errors.h"
-#include "bootstrap/path_text.h"
-#include "install/registry_access.h"
+#include "base/errors.h"
+#include "base/path_text.h"
+#include "base/registry_access.h"
 #include "prereq/download.h"
 #include "prereq/download_settings.h"
 #include "prereq/installer_verification.h"

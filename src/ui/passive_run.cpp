@@ -1,6 +1,6 @@
 #include "ui/passive_run.h"
 
-#include "bootstrap/setup_path.h"
+#include "base/setup_path.h"
 #include "ui/setup_worker.h"
 #include "ui/window_pages.h"
 #include "ui/window_texts.h"

@@ -1,6 +1,6 @@
 #include "ui/setup_window.h"
 
-#include "bootstrap/errors.h"
+#include "base/errors.h"
 #include "ui/ui_state.h"
 #include "ui/window_input.h"
 #include "ui/window_pages.h"

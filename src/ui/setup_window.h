@@ -1,6 +1,6 @@
 #pragma once
 
-#include "bootstrap/options.h"
+#include "base/options.h"
 
 #include <windows.h>
 

@@ -1,7 +1,7 @@
 #include "ui/setup_worker.h"
 
-#include "bootstrap/errors.h"
-#include "bootstrap/setup_log.h"
+#include "base/errors.h"
+#include "base/setup_log.h"
 #include "install/setup_job.h"
 #include "ui/window_pages.h"
 #include "ui/worker_messages.h"

@@ -1,6 +1,6 @@
 #include "ui/window_pages.h"
 
-#include "bootstrap/path_text.h"
+#include "base/path_text.h"
 #include "install/install_location.h"
 #include "ui/window_input.h"
 #include "ui/window_scaling.h"

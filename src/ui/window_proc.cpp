@@ -1,7 +1,7 @@
 #include "ui/window_proc.h"
 
-#include "bootstrap/path_text.h"
-#include "bootstrap/unique_handle.h"
+#include "base/path_text.h"
+#include "base/unique_handle.h"
 #include "install/install_location.h"
 #include "ui/paint_rules.h"
 #include "ui/passive_run.h"

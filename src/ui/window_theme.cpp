@@ -1,6 +1,6 @@
 #include "ui/window_theme.h"
 
-#include "bootstrap/unique_handle.h"
+#include "base/unique_handle.h"
 #include "ui/paint_rules.h"
 #include "ui/window_layout.h"
 #include "ui/window_scaling.h"

@@ -4,7 +4,7 @@
 
 #include "installation_fixture.h"
 
-#include "bootstrap/text_conversion.h"
+#include "base/text_conversion.h"
 #include "support/host_process.h"
 
 #include <nlohmann/json.hpp>

@@ -1,6 +1,6 @@
 #include "installation_fixture.h"
 
-#include "bootstrap/quote_argument.h"
+#include "base/quote_argument.h"
 
 namespace vidlark::test {
 namespace {

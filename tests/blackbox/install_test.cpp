@@ -1,6 +1,6 @@
 #include "installation_fixture.h"
 
-#include "bootstrap/text_conversion.h"
+#include "base/text_conversion.h"
 
 #include <winternl.h>
 

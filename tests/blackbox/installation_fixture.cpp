@@ -1,7 +1,7 @@
 #include "installation_fixture.h"
 
-#include "bootstrap/quote_argument.h"
-#include "bootstrap/text_conversion.h"
+#include "base/quote_argument.h"
+#include "base/text_conversion.h"
 #include "payload/folder_removal.h"
 
 #include <objbase.h>

@@ -1,7 +1,7 @@
 #include "installation_fixture.h"
 
-#include "bootstrap/text_conversion.h"
-#include "bootstrap/unique_handle.h"
+#include "base/text_conversion.h"
+#include "base/unique_handle.h"
 #include "payload/folder_removal.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "installation_fixture.h"
 
-#include "bootstrap/unique_handle.h"
+#include "base/unique_handle.h"
 #include "payload/folder_removal.h"
 #include "support/roaming_data_guard.h"
 

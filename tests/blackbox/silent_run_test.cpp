@@ -1,6 +1,6 @@
 #include "setup_fixture.h"
 
-#include "bootstrap/quote_argument.h"
+#include "base/quote_argument.h"
 
 #include <vector>
 

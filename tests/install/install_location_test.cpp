@@ -1,6 +1,6 @@
-#include "bootstrap/errors.h"
+#include "base/errors.h"
 #include "install/install_location.h"
-#include "install/registry_access.h"
+#include "base/registry_access.h"
 
 #include "support/registry_guard.h"
 #include "support/temp_folder.h"
@@ -101,14 +101,6 @@ TEST(ResolveInstallDirectory, FallsBackToTheRecordedThenTheDefaultFolder)
 
     WriteRegistryString(ProductKey, L"InstallLocation", L"C:\\");
     EXPECT_THROW(Resolve(L""), BootstrapException) << "a recorded drive root is refused too";
-}
-
-TEST(GetShellFolderPath, GivesTheUsersFolders)
-{
-    const std::filesystem::path local = GetShellFolderPath(CSIDL_LOCAL_APPDATA);
-    EXPECT_TRUE(local.is_absolute());
-    EXPECT_TRUE(std::filesystem::is_directory(local));
-    EXPECT_NE(GetShellFolderPath(CSIDL_APPDATA), local.wstring());
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 #include "install/process_stop.h"
 
-#include "bootstrap/text_conversion.h"
-#include "bootstrap/unique_handle.h"
+#include "base/text_conversion.h"
+#include "base/unique_handle.h"
 #include "support/temp_folder.h"
 
 #include <gtest/gtest.h>

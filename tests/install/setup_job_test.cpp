@@ -1,4 +1,4 @@
-#include "bootstrap/errors.h"
+#include "base/errors.h"
 #include "install/setup_job.h"
 
 #include "support/prerequisite_rig.h"

@@ -1,8 +1,8 @@
 #include "migration/legacy_migration.h"
 
-#include "bootstrap/errors.h"
-#include "bootstrap/text_conversion.h"
-#include "bootstrap/unique_handle.h"
+#include "base/errors.h"
+#include "base/text_conversion.h"
+#include "base/unique_handle.h"
 #include "support/roaming_data_guard.h"
 #include "support/temp_folder.h"
 

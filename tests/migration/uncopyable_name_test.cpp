@@ -1,6 +1,6 @@
 #include "migration/uncopyable_name.h"
 
-#include "bootstrap/text_conversion.h"
+#include "base/text_conversion.h"
 
 #include <gtest/gtest.h>
 

@@ -7,10 +7,11 @@
 //
 // VIDLARK_FUZZ_SEED picks another seed, VIDLARK_FUZZ_SCALE multiplies the
 // number of inputs (for long runs by hand).
-#include "bootstrap/errors.h"
-#include "bootstrap/path_text.h"
-#include "bootstrap/text_conversion.h"
-#include "bootstrap/unique_handle.h"
+#include "base/errors.h"
+#include "base/file_system.h"
+#include "base/path_text.h"
+#include "base/text_conversion.h"
+#include "base/unique_handle.h"
 #include "link_fixture.h"
 #include "payload/folder_removal.h"
 #include "payload/owned_removal.h"

@@ -1,5 +1,5 @@
-#include "bootstrap/errors.h"
-#include "install/product_identity.h"
+#include "base/errors.h"
+#include "base/product_identity.h"
 #include "payload/manifests.h"
 
 #include "support/temp_folder.h"

@@ -1,5 +1,5 @@
-#include "bootstrap/errors.h"
-#include "bootstrap/unique_handle.h"
+#include "base/errors.h"
+#include "base/unique_handle.h"
 #include "payload/manifests.h"
 #include "payload/owned_removal.h"
 

@@ -1,6 +1,6 @@
 #include "payload/safe_path.h"
 
-#include "bootstrap/errors.h"
+#include "base/errors.h"
 #include "link_fixture.h"
 #include "support/temp_folder.h"
 

@@ -1,4 +1,4 @@
-#include "bootstrap/errors.h"
+#include "base/errors.h"
 #include "payload/manifests.h"
 #include "payload/self_test.h"
 

@@ -1,6 +1,6 @@
 #include "prereq/download.h"
 
-#include "bootstrap/errors.h"
+#include "base/errors.h"
 #include "support/prerequisite_rig.h"
 #include "support/temp_folder.h"
 #include "test_paths.h"

@@ -1,6 +1,6 @@
 #include "prereq/installer_verification.h"
 
-#include "bootstrap/errors.h"
+#include "base/errors.h"
 #include "prereq/download_settings.h"
 #include "prereq/installer_lock.h"
 #include "prereq/version_resource.h"

@@ -1,6 +1,6 @@
 #include "prereq/webview.h"
 
-#include "bootstrap/errors.h"
+#include "base/errors.h"
 #include "prereq/setup_program.h"
 #include "support/prerequisite_rig.h"
 #include "support/temp_folder.h"

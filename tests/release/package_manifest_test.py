@@ -38,7 +38,7 @@ def load_manifests(folder: Path, identifier: str) -> dict[str, dict]:
 
 def accepted_options() -> set[str]:
     """The option words the command-line parser compares arguments with."""
-    source = (ROOT / "src/bootstrap/options.cpp").read_text(encoding="utf-8")
+    source = (ROOT / "src/base/options.cpp").read_text(encoding="utf-8")
     return {word.lower() for word in re.findall(r'CommandWordEquals\(argument, L"(--[a-z-]+)"\)', source)}
 
 

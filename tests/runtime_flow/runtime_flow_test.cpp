@@ -1,8 +1,8 @@
 // The runtime step end to end: real downloads from the local server, real
 // verification of the signed stand-in installer, which "installs" the runtime
 // by writing its registration, and the setup program's own process.
-#include "bootstrap/errors.h"
-#include "bootstrap/text_conversion.h"
+#include "base/errors.h"
+#include "base/text_conversion.h"
 #include "install/setup_job.h"
 #include "prereq/desktop_runtime.h"
 #include "prereq/runtime_detection.h"

@@ -1,6 +1,6 @@
 #include "support/planted_dlls.h"
 
-#include "install/registry_access.h"
+#include "base/registry_access.h"
 #include "test_paths.h"
 
 #include <gtest/gtest.h>

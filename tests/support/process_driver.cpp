@@ -1,7 +1,7 @@
 #include "support/process_driver.h"
 
-#include "bootstrap/quote_argument.h"
-#include "bootstrap/text_conversion.h"
+#include "base/quote_argument.h"
+#include "base/text_conversion.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "ui/window_driver.h"
 
-#include "bootstrap/text_conversion.h"
+#include "base/text_conversion.h"
 
 #include <commctrl.h>
 

@@ -1,6 +1,6 @@
 #include "ui/window_picture.h"
 
-#include "bootstrap/unique_handle.h"
+#include "base/unique_handle.h"
 
 #include <algorithm>
 #include <array>

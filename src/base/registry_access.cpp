@@ -1,7 +1,7 @@
-#include "install/registry_access.h"
+#include "base/registry_access.h"
 
-#include "bootstrap/errors.h"
-#include "bootstrap/unique_handle.h"
+#include "base/errors.h"
+#include "base/unique_handle.h"
 
 #include <vector>
 

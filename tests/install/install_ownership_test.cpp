@@ -1,6 +1,6 @@
-#include "bootstrap/errors.h"
-#include "install/product_identity.h"
-#include "payload/install_ownership.h"
+#include "base/errors.h"
+#include "base/product_identity.h"
+#include "install/install_ownership.h"
 #include "payload/manifests.h"
 
 #include "support/temp_folder.h"

@@ -1,4 +1,4 @@
-#include "bootstrap/errors.h"
+#include "base/errors.h"
 
 #include <windows.h>
 #include <winhttp.h>

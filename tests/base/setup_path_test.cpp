@@ -1,6 +1,6 @@
-#include "bootstrap/setup_path.h"
+#include "base/setup_path.h"
 
-#include "bootstrap/errors.h"
+#include "base/errors.h"
 #include "support/temp_folder.h"
 
 #include <gtest/gtest.h>

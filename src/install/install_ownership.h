@@ -1,6 +1,6 @@
 #pragma once
 
-#include "install/product_identity.h"
+#include "base/product_identity.h"
 
 #include <string>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "bootstrap/path_compare.h"
+#include "base/path_compare.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "install/product_identity.h"
+#include "base/product_identity.h"
 
 namespace vidlark {
 

@@ -1,7 +1,7 @@
-#include "bootstrap/setup_log.h"
+#include "base/setup_log.h"
 
-#include "bootstrap/text_conversion.h"
-#include "bootstrap/unique_handle.h"
+#include "base/text_conversion.h"
+#include "base/unique_handle.h"
 
 #include <cstdio>
 #include <exception>

@@ -1,6 +1,6 @@
-#include "bootstrap/path_compare.h"
+#include "base/path_compare.h"
 
-#include "bootstrap/path_text.h"
+#include "base/path_text.h"
 
 #include <windows.h>
 

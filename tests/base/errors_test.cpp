@@ -1,5 +1,5 @@
-#include "bootstrap/errors.h"
-#include "bootstrap/text_conversion.h"
+#include "base/errors.h"
+#include "base/text_conversion.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>

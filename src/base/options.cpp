@@ -1,7 +1,7 @@
-#include "bootstrap/options.h"
+#include "base/options.h"
 
-#include "bootstrap/errors.h"
-#include "bootstrap/setup_path.h"
+#include "base/errors.h"
+#include "base/setup_path.h"
 
 #include <windows.h>
 

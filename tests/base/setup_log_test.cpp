@@ -1,4 +1,4 @@
-#include "bootstrap/setup_log.h"
+#include "base/setup_log.h"
 
 #include "support/process_driver.h"
 #include "support/temp_folder.h"

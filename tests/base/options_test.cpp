@@ -1,6 +1,6 @@
-#include "bootstrap/errors.h"
-#include "bootstrap/options.h"
-#include "bootstrap/setup_path.h"
+#include "base/errors.h"
+#include "base/options.h"
+#include "base/setup_path.h"
 
 #include <gtest/gtest.h>
 

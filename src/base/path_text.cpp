@@ -1,4 +1,4 @@
-#include "bootstrap/path_text.h"
+#include "base/path_text.h"
 
 #include <windows.h>
 

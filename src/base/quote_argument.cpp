@@ -1,4 +1,4 @@
-#include "bootstrap/quote_argument.h"
+#include "base/quote_argument.h"
 
 namespace vidlark {
 

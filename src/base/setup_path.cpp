@@ -1,8 +1,8 @@
-#include "bootstrap/setup_path.h"
+#include "base/setup_path.h"
 
-#include "bootstrap/errors.h"
-#include "bootstrap/unique_handle.h"
-#include "install/product_identity.h"
+#include "base/errors.h"
+#include "base/unique_handle.h"
+#include "base/product_identity.h"
 
 #include <windows.h>
 

@@ -1,6 +1,6 @@
-#include "bootstrap/errors.h"
-#include "bootstrap/unique_handle.h"
-#include "install/registry_access.h"
+#include "base/errors.h"
+#include "base/unique_handle.h"
+#include "base/registry_access.h"
 
 #include "support/registry_guard.h"
 
