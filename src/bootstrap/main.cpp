@@ -6,10 +6,9 @@
 #include "base/text_conversion.h"
 #include "bootstrap/uninstaller_relaunch.h"
 #include "base/unique_handle.h"
-#include "install/install_location.h"
+#include "install/process_stop.h"
 #include "base/product_identity.h"
 #include "install/setup_job.h"
-#include "payload/manifests.h"
 #include "ui/setup_window.h"
 
 #include <shellapi.h>
@@ -25,14 +24,6 @@ namespace {
 
 constexpr DWORD WaitPidTimeoutMs = 30000;
 
-void WaitForProcess(uint32_t processId)
-{
-    UniqueKernelHandle process(OpenProcess(SYNCHRONIZE, /* bInheritHandle */ FALSE, processId));
-    if (process && process.Get() != INVALID_HANDLE_VALUE) {
-        WaitForSingleObject(process.Get(), WaitPidTimeoutMs);
-    }
-}
-
 constexpr const wchar_t* UnexpectedFailure = L"Unexpected setup error.";
 
 int FailSilently(const std::wstring& message)
@@ -42,48 +33,32 @@ int FailSilently(const std::wstring& message)
     return 1;
 }
 
-int RunSilentJob(const Options& options)
+int RunSilentJob(const Options& options, const WaitingFirstProcess& waiting = {})
 {
-    const int code = RunSetupJob(options, [](int, const std::wstring&) {});
+    const int code = RunSetupJob(options, [](int, const std::wstring&) {}, waiting);
     LogSetupLine(L"Succeeded.");
     return code;
 }
 
 // The uninstaller copy of a silent uninstall whose first process waits for
 // the result. That process runs from its image (normally the installed
-// VidlarkSetup.exe) until it has the result, so the first run leaves that file
-// and the manifests that list it; once the process has ended, a second run
-// removes them.
-int UninstallForWaitingProcess(Options options, const ResultChannel& channel)
+// VidlarkSetup.exe) until it has the result; the uninstall flow removes that
+// file once the process has ended.
+int UninstallForWaitingProcess(const Options& options, const ResultChannel& channel)
 {
     int result = 1;
     try {
-        // Fixed for both runs: once the first has removed the entry that
-        // records the folder, the second would otherwise fall back to the
-        // default folder, which may hold another installation.
-        options.installDir = ResolveInstallDirectory(options);
-        options.waitPidAwaitsResult = true;
-        result = RunSilentJob(options);
+        return RunSilentJob(options, {options.waitPid, [&](int code) { PostResult(channel, static_cast<DWORD>(code)); }});
     } catch (const BootstrapException& failure) {
-        FailSilently(failure.Message());
-    } catch (const std::exception& error) {
-        // The folder's resolution runs outside the job, which would have
-        // turned this into its own failure.
-        FailSilently(Utf8ToWideReplacing(error.what()));
+        result = FailSilently(failure.Message());
     } catch (...) {
-        FailSilently(UnexpectedFailure);
+        result = FailSilently(UnexpectedFailure);
     }
+    // Only when the flow had not posted yet: a failure after that is the
+    // copy's alone. The error log is written first, for the first process's
+    // caller to read once it has the code.
     PostResult(channel, static_cast<DWORD>(result));
-    if (result != 0) {
-        return result;
-    }
-    WaitForProcess(options.waitPid);
-    options.waitPidAwaitsResult = false;
-    const std::wstring marker = InstallManifestPath(options.installDir, CurrentProduct().manifestPrefix);
-    if (GetFileAttributesW(marker.c_str()) == INVALID_FILE_ATTRIBUTES) {
-        return 0;  // nothing was held back
-    }
-    return RunSilentJob(options);
+    return result;
 }
 
 // Past the command line; `silent` decides only who hears of a failure.
@@ -96,7 +71,7 @@ int RunChosenMode(HINSTANCE instance, const Options& options, UniqueArgumentVect
         awaitingFirstProcess = OpenResultChannel(options.waitPid);
     }
     if (options.waitPid != 0 && !awaitingFirstProcess) {
-        WaitForProcess(options.waitPid);
+        WaitForProcessEnd(options.waitPid, WaitPidTimeoutMs);
     }
     if (options.uninstall && !options.fromTemp) {
         // A running image cannot delete itself: a temporary copy uninstalls.

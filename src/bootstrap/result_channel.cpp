@@ -62,7 +62,7 @@ std::optional<ResultChannel> OpenResultChannel(uint32_t firstProcessId)
     channel.mapping.Reset(OpenFileMappingW(FILE_MAP_WRITE, /* bInheritHandle */ FALSE,
                                            ChannelName(L"result", firstProcessId).c_str()));
     channel.posted.Reset(
-        OpenEventW(EVENT_MODIFY_STATE, /* bInheritHandle */ FALSE, ChannelName(L"posted", firstProcessId).c_str()));
+        OpenEventW(EVENT_MODIFY_STATE | SYNCHRONIZE, /* bInheritHandle */ FALSE, ChannelName(L"posted", firstProcessId).c_str()));
     if (!channel.mapping || !channel.posted) {
         return std::nullopt;
     }
@@ -71,6 +71,9 @@ std::optional<ResultChannel> OpenResultChannel(uint32_t firstProcessId)
 
 void PostResult(const ResultChannel& channel, DWORD exitCode)
 {
+    if (WaitForSingleObject(channel.posted.Get(), 0) == WAIT_OBJECT_0) {
+        return;
+    }
     if (WithCode(channel.mapping.Get(), FILE_MAP_WRITE, [&](volatile DWORD& code) { code = exitCode; })) {
         SetEvent(channel.posted.Get());
     }

@@ -27,8 +27,9 @@ ResultChannel CreateResultChannel(uint32_t firstProcessId);
 // at once).
 std::optional<ResultChannel> OpenResultChannel(uint32_t firstProcessId);
 
-// Stores the code and wakes the first process; failures are passed over,
-// since the first process then still learns the copy's exit code.
+// Stores the code and wakes the first process, unless a code was posted
+// already: the first one is the answer. Failures are passed over, since the
+// first process then still learns the copy's exit code.
 void PostResult(const ResultChannel& channel, DWORD exitCode);
 
 // The code the copy posted, or, when the copy ended without posting one, its

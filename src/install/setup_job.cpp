@@ -30,7 +30,8 @@ void RunCoreExtractTest(const std::wstring& tempFolder)
     RunRegressionSelfTest(tempFolder);
 }
 
-void RunWork(const Options& options, const std::wstring& tempFolder, const ProgressCallback& progress)
+void RunWork(const Options& options, const std::wstring& tempFolder, const ProgressCallback& progress,
+             const WaitingFirstProcess& waiting)
 {
     if (options.testCoreExtract) {
         LoggedSteps steps;
@@ -44,13 +45,14 @@ void RunWork(const Options& options, const std::wstring& tempFolder, const Progr
         EnsureDesktopRuntime(options, tempFolder, progress);
     }
     if (!options.testRuntimeDownload) {
-        RunInstallTransaction(options, tempFolder, progress);
+        RunInstallTransaction(options, tempFolder, progress, waiting);
     }
 }
 
 }  // namespace
 
-int RunSetupJobOn(WORD architecture, const Options& options, const ProgressCallback& progress)
+int RunSetupJobOn(WORD architecture, const Options& options, const ProgressCallback& progress,
+                  const WaitingFirstProcess& waiting)
 {
     if (architecture != PROCESSOR_ARCHITECTURE_AMD64) {
         throw BootstrapException(L"Vidlark requires 64-bit Windows on an x64 processor.");
@@ -67,7 +69,7 @@ int RunSetupJobOn(WORD architecture, const Options& options, const ProgressCallb
             RemoveFolderTree(tempFolder);
         });
         try {
-            RunWork(options, tempFolder, progress);
+            RunWork(options, tempFolder, progress, waiting);
         } catch (const std::exception& error) {
             // Lenient: a parse error quotes the raw bytes of a damaged file, and
             // a strict conversion would turn the message into an error of its own.
@@ -81,11 +83,11 @@ int RunSetupJobOn(WORD architecture, const Options& options, const ProgressCallb
     return 0;
 }
 
-int RunSetupJob(const Options& options, const ProgressCallback& progress)
+int RunSetupJob(const Options& options, const ProgressCallback& progress, const WaitingFirstProcess& waiting)
 {
     SYSTEM_INFO info{};
     GetNativeSystemInfo(&info);
-    return RunSetupJobOn(info.wProcessorArchitecture, options, progress);
+    return RunSetupJobOn(info.wProcessorArchitecture, options, progress, waiting);
 }
 
 }  // namespace vidlark
