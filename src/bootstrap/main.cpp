@@ -3,6 +3,7 @@
 #include "bootstrap/result_channel.h"
 #include "base/setup_log.h"
 #include "base/setup_path.h"
+#include "base/setup_run_lock.h"
 #include "base/text_conversion.h"
 #include "bootstrap/uninstaller_relaunch.h"
 #include "base/unique_handle.h"
@@ -26,93 +27,136 @@ constexpr DWORD WaitPidTimeoutMs = 30000;
 
 constexpr const wchar_t* UnexpectedFailure = L"Unexpected setup error.";
 
-int FailSilently(const std::wstring& message)
+int FailSilently(const std::wstring& message, int exitCode = 1)
 {
     WriteErrorLog(message);
     LogSetupLine(L"Failed: " + message);
-    return 1;
+    return exitCode;
 }
 
-int RunSilentJob(const Options& options, const WaitingFirstProcess& waiting = {})
+int RunSilentJob(const Options& options, const HandOver& handOver = {})
 {
-    const int code = RunSetupJob(options, [](int, const std::wstring&) {}, waiting);
+    const int code = RunSetupJob(options, [](int, const std::wstring&) {}, handOver);
     LogSetupLine(L"Succeeded.");
     return code;
 }
 
-// The uninstaller copy of a silent uninstall whose first process waits for
-// the result. That process runs from its image (normally the installed
+// Nobody answers a question in these modes: a failure goes to the error log
+// and the exit code only.
+bool IsUnattended(const Options& options)
+{
+    return options.silent || options.passive;
+}
+
+RunLock TakeLockPart(RunLockPart part, const Options& options)
+{
+    return AcquireRunLock(part, options.language, [] { LogSetupLine(L"Waiting for another setup run to end"); });
+}
+
+int RunWindow(HINSTANCE instance, const Options& options, const HandOver& handOver = {})
+{
+    Options windowOptions = options;
+    windowOptions.silent = false;
+    // The wizard shows its own failures and ends with 0; a passive run ends
+    // with the code of its run, as a silent one does.
+    return RunSetupWindow(instance, windowOptions, handOver);
+}
+
+// The first process of an uninstall. A running image cannot delete itself:
+// a temporary copy uninstalls. This process holds the run lock until the
+// copy holds its own part, so that no other run slips in between. An
+// unattended run waits for the copy's result, since its exit code is the
+// only report a caller gets; the wizard shows its own.
+int HandOverUninstall(const Options& options, int argumentCount, wchar_t** arguments)
+{
+    const RunLock lock = TakeLockPart(RunLockPart::FirstProcess, options);
+    const std::optional<DWORD> result = RelaunchUninstaller(argumentCount, arguments);
+    if (!IsUnattended(options)) {
+        LogSetupLine(L"The uninstall goes on in a temporary copy of the setup program.");
+        return 0;
+    }
+    if (!result) {
+        // Killed, or ended by someone: whatever it did is unknown, so it did not succeed.
+        throw BootstrapException(L"The uninstaller ended without reporting a result.");
+    }
+    LogSetupLine(L"The temporary copy of the setup program ended the uninstall.");
+    return static_cast<int>(*result);
+}
+
+// The temporary copy of an uninstall whose first process waits on the result
+// channel. That process runs from its image (normally the installed
 // VidlarkSetup.exe) until it has the result; the uninstall flow removes that
 // file once the process has ended.
-int UninstallForWaitingProcess(const Options& options, const ResultChannel& channel)
+int UninstallForFirstProcess(HINSTANCE instance, const Options& options, const ResultChannel& channel)
 {
+    if (!IsUnattended(options)) {
+        // The wizard's first process waits only for the hand-over, and has
+        // ended before the window asks anything.
+        const RunLock lock = TakeLockPart(RunLockPart::HandOver, options);
+        PostResult(channel, 0);
+        WaitForProcessEnd(options.waitPid, WaitPidTimeoutMs);
+        return RunWindow(instance, options, {/* runLockHeld */ true, {}});
+    }
     int result = 1;
     try {
-        return RunSilentJob(options, {options.waitPid, [&](int code) { PostResult(channel, static_cast<DWORD>(code)); }});
+        const RunLock lock = TakeLockPart(RunLockPart::HandOver, options);
+        const HandOver handOver{/* runLockHeld */ true,
+                                {options.waitPid, [&](int code) { PostResult(channel, static_cast<DWORD>(code)); }}};
+        result = options.silent ? RunSilentJob(options, handOver) : RunWindow(instance, options, handOver);
     } catch (const BootstrapException& failure) {
-        result = FailSilently(failure.Message());
+        result = FailSilently(failure.Message(), failure.ExitCode());
     } catch (...) {
         result = FailSilently(UnexpectedFailure);
     }
-    // Only when the flow had not posted yet: a failure after that is the
+    // Only when the run had not posted yet: a failure after that is the
     // copy's alone. The error log is written first, for the first process's
     // caller to read once it has the code.
     PostResult(channel, static_cast<DWORD>(result));
     return result;
 }
 
-// Past the command line; `silent` decides only who hears of a failure.
+// Past the command line; the mode decides only who hears of a failure.
 int RunChosenMode(HINSTANCE instance, const Options& options, UniqueArgumentVector& arguments, int argumentCount)
 {
     // A first process that waits for this copy's result does not end before
     // it has it: waiting for it here would only cost the full 30 seconds.
-    std::optional<ResultChannel> awaitingFirstProcess;
-    if (options.uninstall && options.fromTemp && options.silent && options.waitPid != 0) {
-        awaitingFirstProcess = OpenResultChannel(options.waitPid);
+    std::optional<ResultChannel> firstProcess;
+    if (options.uninstall && options.fromTemp && options.waitPid != 0) {
+        firstProcess = OpenResultChannel(options.waitPid);
     }
-    if (options.waitPid != 0 && !awaitingFirstProcess) {
+    if (options.waitPid != 0 && !firstProcess) {
         WaitForProcessEnd(options.waitPid, WaitPidTimeoutMs);
     }
     if (options.uninstall && !options.fromTemp) {
-        // A running image cannot delete itself: a temporary copy uninstalls.
-        // A silent run waits for its result, since its exit code is the only
-        // report a caller gets; the window shows its own.
-        const int code = RelaunchUninstaller(argumentCount, arguments.Get(), options.silent);
-        LogSetupLine(options.silent ? L"The temporary copy of the setup program ended the uninstall."
-                                    : L"The uninstall goes on in a temporary copy of the setup program.");
-        return code;
+        return HandOverUninstall(options, argumentCount, arguments.Get());
     }
     arguments.Reset();
 
-    if (awaitingFirstProcess) {
-        return UninstallForWaitingProcess(options, *awaitingFirstProcess);
+    if (firstProcess) {
+        return UninstallForFirstProcess(instance, options, *firstProcess);
     }
     if (options.silent) {
         return RunSilentJob(options);
     }
-    Options windowOptions = options;
-    windowOptions.silent = false;
-    // The wizard shows its own failures and ends with 0; a passive run ends
-    // with the code of its run, as a silent one does.
-    return RunSetupWindow(instance, windowOptions);
+    return RunWindow(instance, options);
 }
 
 int RunMode(HINSTANCE instance, UniqueArgumentVector& arguments, int argumentCount)
 {
     const Options options = ParseCommandLine(argumentCount, arguments.Get());
-    if (!options.silent) {
+    if (!IsUnattended(options)) {
         return RunChosenMode(instance, options, arguments, argumentCount);
     }
-    // A deployment tool waits for a silent run to end: past a readable command
-    // line, nothing it does may stop at a box that nobody will answer. The
-    // system's own boxes (no disk in a drive, a crash report) and the C
-    // runtime's stay away too.
+    // A deployment tool waits for an unattended run to end: past a readable
+    // command line, nothing it does may stop at a box that nobody will
+    // answer. The system's own boxes (no disk in a drive, a crash report) and
+    // the C runtime's stay away too.
     SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
     _set_error_mode(_OUT_TO_STDERR);
     try {
         return RunChosenMode(instance, options, arguments, argumentCount);
     } catch (const BootstrapException& failure) {
-        return FailSilently(failure.Message());
+        return FailSilently(failure.Message(), failure.ExitCode());
     } catch (...) {
         return FailSilently(UnexpectedFailure);
     }
@@ -156,6 +200,7 @@ int Main(HINSTANCE instance)
         arguments.Reset();
         LogSetupLine(L"Failed: " + failure.Message());
         ShowFailure(failure.Message());
+        return failure.ExitCode();
     } catch (...) {
         arguments.Reset();
         LogSetupLine(L"Failed: " + std::wstring(UnexpectedFailure));

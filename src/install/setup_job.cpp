@@ -3,6 +3,7 @@
 #include "base/errors.h"
 #include "base/setup_log.h"
 #include "base/setup_path.h"
+#include "base/setup_run_lock.h"
 #include "base/text_conversion.h"
 #include "base/unique_handle.h"
 #include "install/install_transaction.h"
@@ -49,14 +50,30 @@ void RunWork(const Options& options, const std::wstring& tempFolder, const Progr
     }
 }
 
+// The test modes change nothing that the lock guards.
+RunLock TakeRunLock(const Options& options, const ProgressCallback& progress, const HandOver& handOver)
+{
+    if (options.testCoreExtract || options.testRuntimeDownload || handOver.runLockHeld) {
+        return {};
+    }
+    return AcquireRunLock(RunLockPart::Whole, options.language, [&] {
+        LogSetupLine(L"Waiting for another setup run to end");
+        if (progress) {
+            progress(2, WaitingForRunLockText(options.language));
+        }
+    });
+}
+
 }  // namespace
 
 int RunSetupJobOn(WORD architecture, const Options& options, const ProgressCallback& progress,
-                  const WaitingFirstProcess& waiting)
+                  const HandOver& handOver)
 {
     if (architecture != PROCESSOR_ARCHITECTURE_AMD64) {
         throw BootstrapException(L"Vidlark requires 64-bit Windows on an x64 processor.");
     }
+    // Released when the job ends, on the thread that took it.
+    const RunLock lock = TakeRunLock(options, progress, handOver);
     const std::wstring tempFolder = CreateTempSetupFolder();
 
     {
@@ -69,7 +86,7 @@ int RunSetupJobOn(WORD architecture, const Options& options, const ProgressCallb
             RemoveFolderTree(tempFolder);
         });
         try {
-            RunWork(options, tempFolder, progress, waiting);
+            RunWork(options, tempFolder, progress, handOver.firstProcess);
         } catch (const std::exception& error) {
             // Lenient: a parse error quotes the raw bytes of a damaged file, and
             // a strict conversion would turn the message into an error of its own.
@@ -83,11 +100,11 @@ int RunSetupJobOn(WORD architecture, const Options& options, const ProgressCallb
     return 0;
 }
 
-int RunSetupJob(const Options& options, const ProgressCallback& progress, const WaitingFirstProcess& waiting)
+int RunSetupJob(const Options& options, const ProgressCallback& progress, const HandOver& handOver)
 {
     SYSTEM_INFO info{};
     GetNativeSystemInfo(&info);
-    return RunSetupJobOn(info.wProcessorArchitecture, options, progress, waiting);
+    return RunSetupJobOn(info.wProcessorArchitecture, options, progress, handOver);
 }
 
 }  // namespace vidlark
