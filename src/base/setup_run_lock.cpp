@@ -33,7 +33,7 @@ bool IsRussian(const std::wstring& language)
 
 std::wstring WaitingForRunLockText(const std::wstring& language)
 {
-    return IsRussian(language) ? L"Ожидание завершения другой установки Vidlark..."
+    return IsRussian(language) ? L"Жду, пока закончится другая установка Vidlark..."
                                : L"Waiting for another Vidlark setup to finish...";
 }
 
