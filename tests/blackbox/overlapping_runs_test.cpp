@@ -34,64 +34,74 @@ void ExpectAStateToGoOnFrom(const std::filesystem::path& folder)
     EXPECT_EQ(RunSetup(L"--silent " + DirArgument(folder)), 0u) << ErrorLogMessage();
 }
 
+// Two runs of the same user that overlap: the second is started once the
+// first holds the lock. Programs are named by what they are: the setup
+// program as downloaded, or the copy an installation keeps in its folder.
+struct RunPair {
+    const char* name;
+    bool installedFirst;
+    bool firstFromInstallation;
+    std::wstring first;
+    std::wstring second;
+    DWORD secondCode;
+    std::string secondMessage;  // in the error log when secondCode is not 0
+    bool installedAfter;
+};
+
+void PrintTo(const RunPair& pair, std::ostream* out)
+{
+    *out << pair.name;
+}
+
+class OverlappingRunPair : public InstallationTest, public ::testing::WithParamInterface<RunPair> {};
+
 // A logon script started twice, an uninstall while an install runs: the
 // second run waits for the first and then does its own work in full, so
 // each exit code tells what happened and the state is the second run's.
-TEST_F(OverlappingRuns, TheSecondRunWaitsForTheFirstAndBothEndHonestly)
+TEST_P(OverlappingRunPair, TheSecondRunWaitsForTheFirstAndBothEndHonestly)
 {
+    const RunPair& pair = GetParam();
     const std::filesystem::path folder = temp / L"Vid lark";
-    const std::wstring dir = DirArgument(folder);
-    const std::wstring installed = (folder / L"VidlarkSetup.exe").wstring();
-    const std::wstring built = VIDLARK_TEST_SETUP_EXE;
-    struct Pair {
-        const char* name;
-        bool installedFirst;
-        std::wstring firstProgram, first;
-        std::wstring secondProgram, second;
-        DWORD secondCode;
-        std::string secondMessage;  // in the error log when secondCode is 1
-        bool installedAfter;
-    };
-    const std::vector<Pair> pairs = {
-        {"install and install", false, built, L"--silent " + dir, built, L"--silent " + dir, 0, "", true},
-        {"install and uninstall", false, built, L"--silent " + dir, built, L"--silent --uninstall " + dir, 0, "",
-         false},
-        {"install and repair", false, built, L"--silent " + dir, built, L"--silent --repair " + dir, 0, "", true},
-        {"uninstall and uninstall", true, installed, L"--uninstall --silent " + dir, built,
-         L"--silent --uninstall " + dir, 1, "Vidlark installation marker not found.", false},
-    };
-    for (const Pair& pair : pairs) {
-        SCOPED_TRACE(pair.name);
-        ForgetInstallations();
-        std::filesystem::remove_all(folder);
-        if (pair.installedFirst) {
-            ASSERT_TRUE(Install(folder));
-        }
-        std::filesystem::remove(ErrorLog());
-        ChildProcess first = StartProgram(pair.firstProgram, pair.first);
-        ASSERT_TRUE(first.process);
-        ASSERT_TRUE(WaitUntilHeld(RunMutexName, first)) << "the first run never took the lock";
-        ChildProcess second = StartProgram(pair.secondProgram, pair.second);
-        ASSERT_TRUE(second.process);
-
-        EXPECT_EQ(WaitForExit(first, RunTimeoutMs), std::optional<DWORD>(0u)) << ErrorLogMessage();
-        EXPECT_EQ(WaitForExit(second, RunTimeoutMs), std::optional<DWORD>(pair.secondCode)) << ErrorLogMessage();
-        if (pair.secondCode != 0) {
-            EXPECT_EQ(ErrorLogMessage(), pair.secondMessage);
-        }
-        // An uninstaller copy may still be removing what its first process kept.
-        for (const ChildProcess* process : {&first, &second}) {
-            ChildProcess copy = FindUninstallerCopy(process->id);
-            if (copy.process) {
-                WaitForExit(copy, RunTimeoutMs);
-            }
-        }
-        const InstallationState state = CaptureState(folder);
-        EXPECT_EQ(!state.entryValues.empty(), pair.installedAfter);
-        EXPECT_EQ(state.files.count(L"Vidlark.exe") == 1, pair.installedAfter);
-        ExpectAStateToGoOnFrom(folder);
+    const std::wstring dir = L" " + DirArgument(folder);
+    if (pair.installedFirst) {
+        ASSERT_TRUE(Install(folder));
     }
+    std::filesystem::remove(ErrorLog());
+    ChildProcess first = StartProgram(
+        pair.firstFromInstallation ? (folder / L"VidlarkSetup.exe").wstring() : VIDLARK_TEST_SETUP_EXE, pair.first + dir);
+    ASSERT_TRUE(first.process);
+    ASSERT_TRUE(WaitUntilHeld(RunMutexName, first)) << "the first run never took the lock";
+    ChildProcess second = StartProgram(VIDLARK_TEST_SETUP_EXE, pair.second + dir);
+    ASSERT_TRUE(second.process);
+
+    EXPECT_EQ(WaitForExit(first, RunTimeoutMs), std::optional<DWORD>(0u)) << ErrorLogMessage();
+    EXPECT_EQ(WaitForExit(second, RunTimeoutMs), std::optional<DWORD>(pair.secondCode)) << ErrorLogMessage();
+    if (pair.secondCode != 0) {
+        EXPECT_EQ(ErrorLogMessage(), pair.secondMessage);
+    }
+    // An uninstaller copy may still be removing what its first process kept.
+    for (const ChildProcess* process : {&first, &second}) {
+        ChildProcess copy = FindUninstallerCopy(process->id);
+        if (copy.process) {
+            WaitForExit(copy, RunTimeoutMs);
+        }
+        std::error_code ignored;
+        std::filesystem::remove_all(JobFolder(process->id), ignored);
+    }
+    const InstallationState state = CaptureState(folder);
+    EXPECT_EQ(!state.entryValues.empty(), pair.installedAfter);
+    EXPECT_EQ(state.files.count(L"Vidlark.exe") == 1, pair.installedAfter);
+    ExpectAStateToGoOnFrom(folder);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Pairs, OverlappingRunPair,
+    ::testing::Values(RunPair{"InstallAndInstall", false, false, L"--silent", L"--silent", 0, "", true},
+                      RunPair{"InstallAndUninstall", false, false, L"--silent", L"--silent --uninstall", 0, "", false},
+                      RunPair{"InstallAndRepair", false, false, L"--silent", L"--silent --repair", 0, "", true},
+                      RunPair{"UninstallAndUninstall", true, true, L"--uninstall --silent", L"--silent --uninstall", 1,
+                              "Vidlark installation marker not found.", false}),
+    [](const ::testing::TestParamInfo<RunPair>& info) { return std::string(info.param.name); });
 
 // The bounded wait: a run that finds another one going for the whole of it
 // gives up with the code deployment tools retry on, having changed nothing.
