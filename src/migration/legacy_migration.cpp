@@ -165,6 +165,7 @@ std::vector<LeftLegacyEntry> MigrateDataFolder(const std::wstring& legacyFolder,
         MoveFolder(legacyFolder, applicationFolder);
         return left;
     }
+    RemoveEndedRunsWorkFolders(applicationFolder);
     PartialCopies copies{.applicationFolder = applicationFolder};
     const ScopeExit removeCopies([&] { RemovePartialCopies(copies); });
     MergeFolder(legacyFolder, copies, /* relativeFolder */ L"", classify, left);

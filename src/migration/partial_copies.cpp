@@ -1,5 +1,6 @@
 #include "migration/partial_copies.h"
 
+#include "base/errors.h"
 #include "base/path_text.h"
 #include "base/text_conversion.h"
 #include "base/unique_handle.h"
@@ -73,10 +74,30 @@ void RemoveWorkFolder(const std::wstring& folder)
     RemoveDirectoryW(folder.c_str());
 }
 
-// A run killed while copying leaves its work folder: removed once that run's
-// process is gone. A process still running may be a setup run copying now.
+}  // namespace
+
+std::optional<DWORD> WorkFolderProcess(std::wstring_view name)
+{
+    if (!name.starts_with(WorkFolderPrefix)) {
+        return std::nullopt;
+    }
+    return DecimalNumber(name.substr(WorkFolderPrefix.size()));
+}
+
+bool IsPartialCopyName(std::wstring_view name)
+{
+    return name.ends_with(PartialCopySuffix) &&
+           DecimalNumber(name.substr(0, name.size() - PartialCopySuffix.size())).has_value();
+}
+
 void RemoveEndedRunsWorkFolders(const std::wstring& applicationFolder)
 {
+    // Never through a link: what lies behind it is no run's work.
+    try {
+        RefuseLinkedFolder(applicationFolder);
+    } catch (const BootstrapException&) {
+        return;
+    }
     const std::wstring pattern = JoinPath(applicationFolder, std::wstring(WorkFolderPrefix) + L"*");
     WIN32_FIND_DATAW entry{};
     UniqueFindHandle search(FindFirstFileW(pattern.c_str(), &entry));
@@ -94,26 +115,9 @@ void RemoveEndedRunsWorkFolders(const std::wstring& applicationFolder)
     }
 }
 
-}  // namespace
-
-std::optional<DWORD> WorkFolderProcess(std::wstring_view name)
-{
-    if (!name.starts_with(WorkFolderPrefix)) {
-        return std::nullopt;
-    }
-    return DecimalNumber(name.substr(WorkFolderPrefix.size()));
-}
-
-bool IsPartialCopyName(std::wstring_view name)
-{
-    return name.ends_with(PartialCopySuffix) &&
-           DecimalNumber(name.substr(0, name.size() - PartialCopySuffix.size())).has_value();
-}
-
 std::wstring NextPartialCopyPath(PartialCopies& copies)
 {
     if (copies.workFolder.empty()) {
-        RemoveEndedRunsWorkFolders(copies.applicationFolder);
         const std::wstring name = std::wstring(WorkFolderPrefix) + std::to_wstring(GetCurrentProcessId());
         // Through the owned-path rules, like every target of the merge.
         const std::wstring folder = ResolveOwnedPath(copies.applicationFolder, WideToUtf8(name));

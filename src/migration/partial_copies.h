@@ -21,8 +21,13 @@ struct PartialCopies {
     unsigned made = 0;
 };
 
-// A new path for one copy in progress. The first call clears the work folders
-// that runs which have ended left behind, then creates this run's own.
+// A run killed while copying leaves its work folder: removed here once that
+// run's process is gone (one still running may be a setup run copying now),
+// and only while it holds nothing but copies in progress.
+void RemoveEndedRunsWorkFolders(const std::wstring& applicationFolder);
+
+// A new path for one copy in progress; the first call creates this run's
+// work folder.
 std::wstring NextPartialCopyPath(PartialCopies& copies);
 
 // Deletes one copy in progress, read-only when its source was.

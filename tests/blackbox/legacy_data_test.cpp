@@ -166,14 +166,10 @@ TEST_F(LegacyData, ACopyCutShortByAKilledRunIsCompletedByTheNextRun)
         large[i] = static_cast<char>('a' + (i / 4096) % 26);
     }
     WriteFileBytes(roaming.legacy / L"library.db", large);
-    // Whatever the copy is called while it runs.
+    // Whatever the copy, and any folder it is made in, is called while it runs.
     const auto copied = [&] {
-        std::vector<std::wstring> names;
-        WIN32_FIND_DATAW entry{};
-        UniqueFindHandle search(FindFirstFileW((roaming.application / L"library.db*").c_str(), &entry));
-        for (bool more = search.Valid(); more; more = FindNextFileW(search.Get(), &entry) != FALSE) {
-            names.push_back(entry.cFileName);
-        }
+        std::vector<std::wstring> names = NamesIn(roaming.application);
+        std::erase(names, L"settings.json");
         return names;
     };
 
