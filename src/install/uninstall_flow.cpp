@@ -96,7 +96,7 @@ void RunUninstallFlow(const std::wstring& installFolder, uint32_t sparedProcessI
     // failed after the marker went can be run again and finish. An entry that
     // records another folder belongs to a later installation there.
     if (EntryRecordsFolder(installFolder)) {
-        RegDeleteTreeW(HKEY_CURRENT_USER, UninstallEntryKey().c_str());
+        DeleteRegistryTree(UninstallEntryKey());
     }
 }
 
