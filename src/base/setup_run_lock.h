@@ -32,17 +32,13 @@ enum class RunLockPart {
     HandOver,      // the hand-over mutex alone
 };
 
-struct HeldMutexTraits {
-    using Type = HANDLE;
-    static Type Invalid() { return nullptr; }
-    static void Close(Type value)
-    {
-        ReleaseMutex(value);
-        CloseHandle(value);
-    }
-};
+inline void ReleaseAndCloseMutex(HANDLE mutex)
+{
+    ReleaseMutex(mutex);
+    CloseHandle(mutex);
+}
 // A mutex belongs to the thread that took it: release it on that thread.
-using HeldMutex = UniqueHandle<HeldMutexTraits>;
+using HeldMutex = UniqueHandle<HANDLE, ReleaseAndCloseMutex>;
 
 struct RunLock {
     std::vector<HeldMutex> held;

@@ -92,7 +92,9 @@ int RunSetupJobOn(WORD architecture, const Options& options, const ProgressCallb
                 CoUninitialize();
             }
             // Whatever cannot be removed (a file held open elsewhere) stays.
-            RemoveFolderTree(tempFolder);
+            if (!RemoveFolderTree(tempFolder)) {
+                LogSetupWarning(L"The temporary folder " + tempFolder + L" could not be removed completely.");
+            }
         });
         try {
             RunWork(options, tempFolder, progress, handOver.firstProcess);

@@ -99,7 +99,7 @@ void RemoveInstallation(const std::wstring& installFolder, uint32_t sparedProces
     // failed after the marker went can be run again and finish. An entry that
     // records another folder belongs to a later installation there.
     if (EntryRecordsFolder(installFolder)) {
-        RegDeleteTreeW(HKEY_CURRENT_USER, UninstallEntryKey().c_str());
+        DeleteRegistryTree(UninstallEntryKey());
     }
 }
 

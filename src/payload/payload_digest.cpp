@@ -1,7 +1,6 @@
 #include "payload/payload_digest.h"
 
 #include "base/errors.h"
-#include "base/hash_handles.h"
 #include "base/unique_handle.h"
 #include "payload/payload_archive.h"
 

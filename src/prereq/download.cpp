@@ -13,13 +13,6 @@ namespace vidlark {
 
 namespace {
 
-struct HttpHandleTraits {
-    using Type = HINTERNET;
-    static Type Invalid() { return nullptr; }
-    static void Close(Type value) { WinHttpCloseHandle(value); }
-};
-using UniqueHttpHandle = UniqueHandle<HttpHandleTraits>;
-
 constexpr wchar_t UserAgent[] = L"VidlarkSetup/1.6.49";
 constexpr int TimeoutMs = 30000;
 constexpr DWORD TransferBufferSize = 131072;

@@ -1,7 +1,6 @@
 #include "prereq/installer_verification.h"
 
 #include "base/errors.h"
-#include "base/hash_handles.h"
 #include "base/unique_handle.h"
 #include "prereq/download_settings.h"
 #include "prereq/runtime_version.h"

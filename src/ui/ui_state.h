@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/options.h"
+#include "base/unique_handle.h"
 #include "install/setup_job.h"
 #include "ui/window_layout.h"
 
@@ -35,8 +36,8 @@ struct PlacedControl {
 
 // The window's whole state. One instance lives in RunSetupWindow for the
 // window's life; the window procedure finds it through GWLP_USERDATA.
-// Control handles belong to the window; the font and brushes are deleted on
-// WM_DESTROY.
+// Control handles belong to the window; the state owns the font and brushes,
+// which go on WM_DESTROY.
 struct UiState {
     HWND window = nullptr;
     HWND languageList = nullptr;
@@ -50,9 +51,9 @@ struct UiState {
     HWND startMenuShortcutCheck = nullptr;
     HWND launchCheck = nullptr;
     SetupPage page = SetupPage::LanguagePage;
-    HFONT font = nullptr;
-    HBRUSH backgroundBrush = nullptr;
-    HBRUSH panelBrush = nullptr;
+    UniqueFont font;
+    UniqueBrush backgroundBrush;
+    UniqueBrush panelBrush;
     Options options;
     HandOver handOver;  // what each run's job gets (an uninstaller copy's)
     bool busy = false;

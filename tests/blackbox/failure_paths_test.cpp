@@ -166,7 +166,7 @@ TEST_F(FailurePath, AShortcutThatCannotBeRemovedKeepsTheEntryForASecondRun)
 
 TEST_F(FailurePath, AFolderLinkInTheInstallationFolderIsNeverWrittenThrough)
 {
-    // Made on the host by make_install_link_fixture.sh: install\extension is
+    // Made on the host (install_link_fixture.cmake): install\extension is
     // a link to ..\elsewhere.
     const std::wstring fixture = L"C:\\vidlark-install-links";
     const DWORD attributes = GetFileAttributesW((fixture + L"\\install\\extension").c_str());

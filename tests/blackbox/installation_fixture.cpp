@@ -116,10 +116,9 @@ std::optional<ShortcutFields> ReadShortcut(const std::wstring& linkPath)
     // The target as the shell resolves it, through the item list: Wine keeps
     // the link's plain path text in the ANSI code page only, which loses
     // letters outside it.
-    PIDLIST_ABSOLUTE items = nullptr;
-    if (SUCCEEDED(link.Get()->GetIDList(&items)) && items != nullptr) {
-        SHGetPathFromIDListW(items, buffer);
-        CoTaskMemFree(items);
+    UniqueCoTaskMemory<PIDLIST_ABSOLUTE> items;
+    if (SUCCEEDED(link.Get()->GetIDList(items.Put())) && items) {
+        SHGetPathFromIDListW(items.Get(), buffer);
     }
     fields.target = buffer;
     buffer[0] = 0;

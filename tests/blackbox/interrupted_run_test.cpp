@@ -11,8 +11,6 @@
 namespace vidlark::test {
 namespace {
 
-using InterruptedRun = InstallationTest;
-
 // Kill points spread evenly over the first four fifths of one measured run:
 // a run under load can end sooner than the measured one, and a point after
 // the end interrupts nothing.
@@ -78,6 +76,37 @@ void Report(const char* what, int interrupted, int converged, int points = KillP
     ::testing::Test::RecordProperty(std::string(what) + " converged", converged);
 }
 
+class InterruptedRun : public InstallationTest {
+protected:
+    // No installation recorded and none in `folder`: where each install here starts.
+    static void StartAfresh(const std::wstring& folder)
+    {
+        ForgetInstallations();
+        RemoveFolderTree(folder);
+    }
+
+    // The shortest of three fresh installs into `folder`.
+    static ULONGLONG FreshInstallMs(const std::wstring& folder)
+    {
+        return ShortestRunMs([&] {
+            StartAfresh(folder);
+            const ULONGLONG started = GetTickCount64();
+            EXPECT_TRUE(Install(folder));
+            return GetTickCount64() - started;
+        });
+    }
+};
+
+// Whether the installation in `folder` is `expected`; each difference fails the test.
+bool Converged(const InstallationState& expected, const std::wstring& folder)
+{
+    const std::vector<std::string> differences = Differences(expected, CaptureState(folder));
+    for (const std::string& difference : differences) {
+        ADD_FAILURE() << difference;
+    }
+    return differences.empty();
+}
+
 // Runs the uninstall once more after an interrupted one and tells whether the
 // folder is then as a whole uninstall leaves it. A run killed after its last
 // step has nothing left to do, and the second run then finds no
@@ -88,55 +117,50 @@ bool UninstallAgainConverges(const std::wstring& folder, const InstallationState
     const DWORD code = RunSetup(L"--silent --uninstall --from-temp " + DirArgument(folder));
     EXPECT_TRUE(code == 0 || (finished && ErrorLogMessage() == "Vidlark installation marker not found."))
         << "exit code " << code << ": " << ErrorLogMessage();
-    const std::vector<std::string> differences = Differences(clean, CaptureState(folder));
-    for (const std::string& difference : differences) {
-        ADD_FAILURE() << difference;
+    return Converged(clean, folder);
+}
+
+// At each kill point of a run that took `runMs`: `prepare`, a run with
+// `arguments` killed at that point, and `converges`, which tells whether what
+// came next completed the interrupted run. Most points must fall inside a
+// running setup, and every one must converge.
+template <typename Prepare, typename Converges>
+void KillAtEveryPoint(const char* what, ULONGLONG runMs, const std::wstring& arguments, Prepare prepare,
+                      Converges converges)
+{
+    int interrupted = 0;
+    int converged = 0;
+    for (int point = 1; point <= KillPoints; ++point) {
+        const DWORD delayMs = KillDelay(runMs, point);
+        SCOPED_TRACE("killed after " + std::to_string(delayMs) + " ms of " + std::to_string(runMs));
+        prepare();
+        interrupted += RunAndKill(arguments, delayMs) ? 1 : 0;
+        converged += converges() ? 1 : 0;
     }
-    return differences.empty();
+    Report(what, interrupted, converged);
+    EXPECT_GE(interrupted, 10);
+    EXPECT_EQ(converged, KillPoints);
 }
 
 TEST_F(InterruptedRun, AnInstallKilledAnywhereIsCompletedByTheNextRun)
 {
     const std::wstring folder = temp / L"Vid lark";
-    const ULONGLONG runMs = ShortestRunMs([&] {
-        ForgetInstallations();
-        RemoveFolderTree(folder);
-        const ULONGLONG started = GetTickCount64();
-        EXPECT_TRUE(Install(folder));
-        return GetTickCount64() - started;
-    });
+    const ULONGLONG runMs = FreshInstallMs(folder);
     const InstallationState clean = CaptureState(folder);
 
-    int interrupted = 0;
-    int converged = 0;
-    for (int point = 1; point <= KillPoints; ++point) {
-        SCOPED_TRACE("killed after " + std::to_string(KillDelay(runMs, point)) + " ms of " + std::to_string(runMs));
-        ForgetInstallations();
-        RemoveFolderTree(folder);
-        interrupted += RunAndKill(L"--silent " + DirArgument(folder), KillDelay(runMs, point)) ? 1 : 0;
-        EXPECT_TRUE(Install(folder));
-        const std::vector<std::string> differences = Differences(clean, CaptureState(folder));
-        converged += differences.empty() ? 1 : 0;
-        for (const std::string& difference : differences) {
-            ADD_FAILURE() << difference;
-        }
-    }
-    Report("install", interrupted, converged);
-    EXPECT_GE(interrupted, 10);
-    EXPECT_EQ(converged, KillPoints);
+    KillAtEveryPoint(
+        "install", runMs, L"--silent " + DirArgument(folder), [&] { StartAfresh(folder); },
+        [&] {
+            EXPECT_TRUE(Install(folder));
+            return Converged(clean, folder);
+        });
 }
 
 TEST_F(InterruptedRun, AnInstallKilledAnywhereLeavesNothingOnceUninstalled)
 {
     const std::wstring folder = temp / L"Vid lark";
     const std::wstring install = L"--silent " + DirArgument(folder);
-    const ULONGLONG runMs = ShortestRunMs([&] {
-        ForgetInstallations();
-        RemoveFolderTree(folder);
-        const ULONGLONG started = GetTickCount64();
-        EXPECT_TRUE(Install(folder));
-        return GetTickCount64() - started;
-    });
+    const ULONGLONG runMs = FreshInstallMs(folder);
 
     // An install killed before it wrote anything leaves no installation to
     // find: that is the one refusal allowed here.
@@ -145,35 +169,18 @@ TEST_F(InterruptedRun, AnInstallKilledAnywhereLeavesNothingOnceUninstalled)
         const DWORD code = RunSetup(L"--silent --uninstall --from-temp " + DirArgument(folder));
         EXPECT_TRUE(code == 0 || (untouched && ErrorLogMessage() == "Vidlark installation marker not found."))
             << "exit code " << code << ": " << ErrorLogMessage();
-        const std::vector<std::string> differences = Differences(InstallationState{}, CaptureState(folder));
-        for (const std::string& difference : differences) {
-            ADD_FAILURE() << difference;
-        }
-        return differences.empty();
+        return Converged(InstallationState{}, folder);
     };
-
-    int interrupted = 0;
-    int converged = 0;
-    for (int point = 1; point <= KillPoints; ++point) {
-        SCOPED_TRACE("killed after " + std::to_string(KillDelay(runMs, point)) + " ms of " + std::to_string(runMs));
-        ForgetInstallations();
-        RemoveFolderTree(folder);
-        interrupted += RunAndKill(install, KillDelay(runMs, point)) ? 1 : 0;
-        converged += uninstallConverges() ? 1 : 0;
-    }
-    Report("install then uninstall", interrupted, converged);
-    EXPECT_GE(interrupted, 10);
-    EXPECT_EQ(converged, KillPoints);
+    KillAtEveryPoint("install then uninstall", runMs, install, [&] { StartAfresh(folder); }, uninstallConverges);
 
     // And once inside the copy, as each file the installation owns appears.
     std::vector<std::string> files = PayloadEntries();
     files.insert(files.end(), {"VidlarkSetup.exe", "com.orvanta.vidlark.json", "com.orvanta.clip_subtitles.json"});
-    interrupted = 0;
-    converged = 0;
+    int interrupted = 0;
+    int converged = 0;
     for (const std::string& file : files) {
         SCOPED_TRACE("killed once " + file + " was there");
-        ForgetInstallations();
-        RemoveFolderTree(folder);
+        StartAfresh(folder);
         interrupted += RunAndKillOnceWritten(install, (std::filesystem::path(folder) / Utf8ToWide(file)).wstring()) ? 1 : 0;
         converged += uninstallConverges() ? 1 : 0;
     }
@@ -240,18 +247,13 @@ TEST_F(InterruptedRun, AnUninstallKilledAnywhereIsCompletedByTheNextRun)
     const InstallationState clean = CaptureState(folder);
     ASSERT_EQ(clean.files.size(), 1u);
 
-    int interrupted = 0;
-    int converged = 0;
-    for (int point = 1; point <= KillPoints; ++point) {
-        SCOPED_TRACE("killed after " + std::to_string(KillDelay(runMs, point)) + " ms of " + std::to_string(runMs));
-        ForgetInstallations();
-        ASSERT_TRUE(Install(folder));
-        interrupted += RunAndKill(uninstall, KillDelay(runMs, point)) ? 1 : 0;
-        converged += UninstallAgainConverges(folder, clean) ? 1 : 0;
-    }
-    Report("uninstall", interrupted, converged);
-    EXPECT_GE(interrupted, 10);
-    EXPECT_EQ(converged, KillPoints);
+    KillAtEveryPoint(
+        "uninstall", runMs, uninstall,
+        [&] {
+            ForgetInstallations();
+            EXPECT_TRUE(Install(folder));
+        },
+        [&] { return UninstallAgainConverges(folder, clean); });
 }
 
 // The uninstall as the Add/Remove Programs entry runs it, its temporary copy

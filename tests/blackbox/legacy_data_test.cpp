@@ -124,9 +124,9 @@ std::vector<std::wstring> NamesIn(const std::filesystem::path& folder)
 
 TEST_F(LegacyData, OfTwoNamesThatDifferOnlyInCaseTheSecondStaysAndIsNamedInTheSetupLog)
 {
-    // Made on the host by make_install_link_fixture.sh, and moved into place
-    // whole: a copy made from here would hold one of the two names only.
-    const std::filesystem::path twins = L"C:\\vidlark-case-twins\\legacy";
+    // Made on the host by the link fixture, and moved into place whole: a
+    // copy made from here would hold one of the two names only.
+    const std::filesystem::path twins = L"C:\\vidlark-install-links\\case-twins\\legacy";
     ASSERT_EQ(NamesIn(twins).size(), 2u) << "run through ctest, which makes the fixture";
     const std::wstring folder = temp / L"Vidlark";
     WriteFileBytes(roaming.application / L"settings.json", "application settings");
@@ -134,7 +134,7 @@ TEST_F(LegacyData, OfTwoNamesThatDifferOnlyInCaseTheSecondStaysAndIsNamedInTheSe
     const ScopeExit putBack([&] { MoveFileW(roaming.legacy.c_str(), twins.c_str()); });
     const std::vector<std::wstring> listed = NamesIn(roaming.legacy);
     ASSERT_EQ(listed.size(), 2u);
-    const std::map<std::wstring, std::string> bytes = {{L"Notes.txt", "capital"}, {L"notes.txt", "small"}};
+    const std::map<std::wstring, std::string> bytes = {{L"Notes.txt", "capital\n"}, {L"notes.txt", "small\n"}};
 
     ChildProcess setup = StartProgram(VIDLARK_TEST_SETUP_EXE, L"--silent " + DirArgument(folder));
     ASSERT_EQ(WaitForExit(setup, 120000), 0u) << ErrorLogMessage();

@@ -3,6 +3,7 @@
 #include "install/install_ownership.h"
 #include "payload/manifests.h"
 
+#include "support/failure_matchers.h"
 #include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -176,12 +177,10 @@ TEST_F(InstallFolder, OnlyFilesTheNewListLacksAreRemovedAndNeverTheManifests)
 TEST_F(InstallFolder, AnEarlierEntryThatIsRefusedRemovesNothing)
 {
     WriteFile(L"old.dll");
-    try {
+    const auto removeOld = [&] {
         RemoveNoLongerOwned(folder.wstring(), CurrentProduct(), {"old.dll", "../outside.dll"}, {"Vidlark.exe"});
-        ADD_FAILURE() << "an entry outside the folder was accepted";
-    } catch (const BootstrapException& failure) {
-        EXPECT_EQ(failure.Message(), L"Unsafe parent path in installation manifest.");
-    }
+    };
+    EXPECT_THAT(removeOld, test::ThrowsFailure(L"Unsafe parent path in installation manifest."));
     EXPECT_EQ(Files(), std::vector<std::wstring>{L"old.dll"});
 }
 

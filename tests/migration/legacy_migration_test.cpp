@@ -3,6 +3,7 @@
 #include "base/errors.h"
 #include "base/text_conversion.h"
 #include "base/unique_handle.h"
+#include "support/failure_matchers.h"
 #include "support/roaming_data_guard.h"
 #include "support/temp_folder.h"
 
@@ -37,11 +38,6 @@ std::map<std::wstring, std::string> TreeOf(const fs::path& folder)
         tree[relative] = entry.is_directory() ? "<folder>" : test::ReadFileBytes(entry.path());
     }
     return tree;
-}
-
-std::string MessageOf(const BootstrapException& exception)
-{
-    return WideToUtf8(exception.Message());
 }
 
 TEST_F(LegacyDataMigration, WithoutLegacyDataNothingIsCreated)
@@ -187,7 +183,8 @@ TEST_F(LegacyDataMigration, OnlyCopiesThatASetupRunLeftAreTakenForLeftovers)
     EXPECT_EQ(TreeOf(application), merged);
 }
 
-// Made on the host by make_link_fixture.sh; CTest runs it before these tests.
+// Made on the host as link_fixture.cmake lays it out; CTest makes it before
+// these tests.
 const std::wstring LinkFixture = L"C:\\vidlark-migration-links";
 
 ::testing::AssertionResult LinkFixtureIsReady()
@@ -230,12 +227,10 @@ TEST(LegacyDataMerge, RefusesASymbolicLink)
 {
     ASSERT_TRUE(LinkFixtureIsReady());
     test::TempFolder application;
-    try {
+    const auto migrate = [&] {
         MigrateDataFolder(LinkFixture + L"\\legacy", application.Path().wstring(), &WithTag<IO_REPARSE_TAG_SYMLINK>);
-        ADD_FAILURE() << "the symbolic link was not refused";
-    } catch (const BootstrapException& exception) {
-        EXPECT_EQ(MessageOf(exception), "Cannot migrate linked application data.");
-    }
+    };
+    EXPECT_THAT(migrate, test::ThrowsFailure(L"Cannot migrate linked application data."));
     EXPECT_FALSE(fs::exists(application.Path() / L"linked"));
     EXPECT_FALSE(fs::exists(application.Path() / L"secret.txt"));
 }
@@ -245,12 +240,8 @@ TEST(LegacyDataMerge, RefusesAnApplicationDataFolderReachedThroughALink)
     ASSERT_TRUE(LinkFixtureIsReady());
     test::TempFolder legacyFolder;
     test::WriteFileBytes(legacyFolder.Path() / L"settings.json", "legacy settings");
-    try {
-        MigrateDataFolder(legacyFolder.Path().wstring(), LinkFixture + L"\\legacy\\linked");
-        ADD_FAILURE() << "the merge wrote through a link";
-    } catch (const BootstrapException& exception) {
-        EXPECT_EQ(MessageOf(exception), "Installation paths cannot contain links or junctions.");
-    }
+    EXPECT_THAT([&] { MigrateDataFolder(legacyFolder.Path().wstring(), LinkFixture + L"\\legacy\\linked"); },
+                test::ThrowsFailure(L"Installation paths cannot contain links or junctions."));
     EXPECT_FALSE(fs::exists(LinkFixture + L"\\outside\\settings.json"));
 }
 

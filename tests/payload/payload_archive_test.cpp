@@ -4,6 +4,7 @@
 #include "base/text_conversion.h"
 #include "base/unique_handle.h"
 #include "link_fixture.h"
+#include "support/failure_matchers.h"
 #include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -145,12 +146,7 @@ TEST(ExtractPayloadArchiveTest, RefusesBrokenArchivesInReadingOrderKeepingWhatWa
         SCOPED_TRACE(item.name);
         const TempFolder temp;
         const std::filesystem::path destination = temp.Path() / L"app";
-        try {
-            Extract(item.archive, destination.wstring());
-            ADD_FAILURE() << "extraction succeeded";
-        } catch (const BootstrapException& failure) {
-            EXPECT_EQ(failure.Message(), item.message);
-        }
+        EXPECT_THAT([&] { Extract(item.archive, destination.wstring()); }, test::ThrowsFailure(item.message));
         ASSERT_EQ(std::filesystem::exists(destination), item.destinationCreated);
         // Nothing escapes the destination, and only the earlier entries are on disk.
         std::map<std::string, std::string> expected;
@@ -161,12 +157,8 @@ TEST(ExtractPayloadArchiveTest, RefusesBrokenArchivesInReadingOrderKeepingWhatWa
 
         // Reading alone, as an install does before it writes anything, meets
         // the same fault.
-        try {
-            ReadPayloadArchive(std::as_bytes(std::span(item.archive)));
-            ADD_FAILURE() << "read a broken archive";
-        } catch (const BootstrapException& failure) {
-            EXPECT_EQ(failure.Message(), item.message);
-        }
+        EXPECT_THAT([&] { ReadPayloadArchive(std::as_bytes(std::span(item.archive))); },
+                    test::ThrowsFailure(item.message));
     }
 }
 
@@ -271,12 +263,8 @@ TEST(ExtractPayloadArchiveTest, ReportsTheResolvedPathWhenAFileCannotBeWritten)
     } blocked[] = {{"locked.txt", L"locked.txt"}, {"folder", L"folder"}, {"made/by/extraction/", L"made\\by\\extraction\\"}};
     for (const auto& item : blocked) {
         SCOPED_TRACE(item.path);
-        try {
-            Extract(Archive({{item.path, "new"}}), destination);
-            ADD_FAILURE() << "extraction succeeded";
-        } catch (const BootstrapException& failure) {
-            EXPECT_EQ(failure.Message(), L"Could not extract " + destination + L"\\" + item.shown);
-        }
+        EXPECT_THAT([&] { Extract(Archive({{item.path, "new"}}), destination); },
+                    test::ThrowsFailure(L"Could not extract " + destination + L"\\" + item.shown));
     }
     EXPECT_EQ(ReadFileBytes(locked), "kept");
 }
@@ -299,26 +287,18 @@ TEST(ExtractPayloadArchiveTest, DestinationBelowALinkIsRefusedAtTheFirstEntry)
         std::filesystem::remove_all(landed, ignored);
     });
 
-    try {
-        Extract(Archive({{"owned.json", "x"}}), test::LinkFixture + L"\\link-to-real\\extracted");
-        ADD_FAILURE() << "extraction succeeded";
-    } catch (const BootstrapException& failure) {
-        EXPECT_EQ(failure.Message(), L"Installation paths cannot contain links or junctions.");
-    }
+    EXPECT_THAT([&] { Extract(Archive({{"owned.json", "x"}}), test::LinkFixture + L"\\link-to-real\\extracted"); },
+                test::ThrowsFailure(L"Installation paths cannot contain links or junctions."));
     EXPECT_TRUE(std::filesystem::is_empty(landed));
 }
 
 TEST(ExtractPayloadTest, ExecutableWithoutThePayloadResourceSaysSo)
 {
     const TempFolder temp;
-    try {
-        ExtractPayload(temp / L"app");
-        FAIL() << "this test program carries no payload, yet extraction succeeded";
-    } catch (const BootstrapException& failure) {
-        const std::wstring prefix = L"Application payload not found: ";
-        EXPECT_EQ(failure.Message().substr(0, prefix.size()), prefix);
-        EXPECT_GT(failure.Message().size(), prefix.size());
-    }
+    // This test program carries no payload; the message names what was missing.
+    const std::wstring prefix = L"Application payload not found: ";
+    EXPECT_THAT([&] { ExtractPayload(temp / L"app"); },
+                test::ThrowsFailure(testing::AllOf(testing::StartsWith(prefix), testing::Ne(prefix))));
     EXPECT_FALSE(std::filesystem::exists(temp / L"app"));
 }
 

@@ -160,7 +160,7 @@ TEST(ResolveOwnedPathTest, BaseWithoutAnAbsoluteFormFailsWithTheFileSystemError)
     }
 }
 
-// The links below come from make_link_fixture.sh.
+// The links below come from link_fixture.cmake.
 TEST(ResolveOwnedPathTest, RefusesLinksAboveAtAndBelowTheBase)
 {
     ASSERT_TRUE(test::LinkFixtureIsReady());
