@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/options.h"
+#include "ui/paint_rules.h"
 #include "ui/window_layout.h"
 
 #include <windows.h>
@@ -52,6 +53,10 @@ struct UiState {
     HFONT font = nullptr;
     HBRUSH backgroundBrush = nullptr;
     HBRUSH panelBrush = nullptr;
+    // What the window paints with: its dark look, or in high contrast the
+    // colours of the user's theme.
+    Palette palette = DarkPalette();
+    bool highContrast = false;
     Options options;
     bool busy = false;
     // An exception that escaped a message handler. It cannot unwind through
@@ -67,8 +72,11 @@ struct UiState {
     // What the process returns once the window has ended: set by a passive
     // run only, since the wizard ends with 0 whatever happened.
     int exitCode = 0;
-    // The DPI of the window's monitor, which the font and the layout are
-    // made for; the page's client size and controls as drawn up for 96 DPI.
+    // The DPI of the window's monitor; and the one the font and the layout
+    // are made for: the monitor's, or a smaller one where the page would
+    // not fit the work area at it. The page's client size and controls as
+    // drawn up for 96 DPI.
+    int monitorDpi = DesignDpi;
     int dpi = DesignDpi;
     SIZE designClient{};
     std::vector<PlacedControl> placed;
