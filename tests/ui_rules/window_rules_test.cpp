@@ -159,54 +159,42 @@ TEST(Palette, HighContrastPaintsWithTheThemesColoursAndTheDarkLookOtherwise)
     EXPECT_EQ(off.focusRing, dark.focusRing);
 }
 
-TEST(DarkTitleBar, TheOlderAttributeIsAskedOnlyWhenTheCurrentOneIsRefused)
+TEST(TitleBar, TheOlderAttributeIsAskedOnlyWhenTheCurrentOneIsRefused)
 {
     using Request = std::pair<DWORD, DWORD>;
     const DWORD background = RGB(16, 18, 22);
     const DWORD text = RGB(246, 247, 249);
+    const DWORD systemColour = 0xFFFFFFFF;
     struct Case {
+        const char* what;
+        void (*request)(const WindowAttributeSetter&);
         std::map<DWORD, HRESULT> refused;  // attribute -> failure it returns
         std::vector<Request> requests;
     };
     const Case cases[] = {
-        {{}, {{20, 1}, {35, background}, {36, text}}},
-        {{{20, E_INVALIDARG}}, {{20, 1}, {19, 1}, {35, background}, {36, text}}},
+        {"dark", RequestDarkTitleBar, {}, {{20, 1}, {35, background}, {36, text}}},
+        {"dark", RequestDarkTitleBar, {{20, E_INVALIDARG}}, {{20, 1}, {19, 1}, {35, background}, {36, text}}},
         // Nothing understood (an older system, or Wine): every request is
         // made once and the window goes on.
-        {{{20, E_INVALIDARG}, {19, E_INVALIDARG}, {35, E_INVALIDARG}, {36, E_INVALIDARG}},
+        {"dark",
+         RequestDarkTitleBar,
+         {{20, E_INVALIDARG}, {19, E_INVALIDARG}, {35, E_INVALIDARG}, {36, E_INVALIDARG}},
          {{20, 1}, {19, 1}, {35, background}, {36, text}}},
+        // High contrast: the title bar goes back to the system's colours.
+        {"system", RequestSystemTitleBar, {}, {{20, 0}, {35, systemColour}, {36, systemColour}}},
+        {"system",
+         RequestSystemTitleBar,
+         {{20, E_INVALIDARG}},
+         {{20, 0}, {19, 0}, {35, systemColour}, {36, systemColour}}},
     };
     for (const Case& c : cases) {
         std::vector<Request> requests;
-        RequestDarkTitleBar([&](DWORD attribute, DWORD value) {
+        c.request([&](DWORD attribute, DWORD value) {
             requests.emplace_back(attribute, value);
             const auto refusal = c.refused.find(attribute);
             return refusal == c.refused.end() ? S_OK : refusal->second;
         });
-        EXPECT_EQ(requests, c.requests) << c.refused.size() << " refused";
-    }
-}
-
-TEST(DarkTitleBar, HighContrastHandsTheTitleBarBackToTheSystem)
-{
-    using Request = std::pair<DWORD, DWORD>;
-    const DWORD systemColour = 0xFFFFFFFF;
-    struct Case {
-        std::map<DWORD, HRESULT> refused;
-        std::vector<Request> requests;
-    };
-    const Case cases[] = {
-        {{}, {{20, 0}, {35, systemColour}, {36, systemColour}}},
-        {{{20, E_INVALIDARG}}, {{20, 0}, {19, 0}, {35, systemColour}, {36, systemColour}}},
-    };
-    for (const Case& c : cases) {
-        std::vector<Request> requests;
-        RequestSystemTitleBar([&](DWORD attribute, DWORD value) {
-            requests.emplace_back(attribute, value);
-            const auto refusal = c.refused.find(attribute);
-            return refusal == c.refused.end() ? S_OK : refusal->second;
-        });
-        EXPECT_EQ(requests, c.requests) << c.refused.size() << " refused";
+        EXPECT_EQ(requests, c.requests) << c.what << ", " << c.refused.size() << " refused";
     }
 }
 
