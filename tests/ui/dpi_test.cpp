@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <thread>
 
 namespace vidlark::test {
 namespace {
@@ -446,17 +447,30 @@ struct SmallScreen {
     int dpi;
 };
 
-class WizardOnASmallScreen : public WizardDpi, public testing::WithParamInterface<SmallScreen> {};
+class WizardOnASmallScreen : public WizardDpi, public testing::WithParamInterface<SmallScreen> {
+protected:
+    void WalkSmallScreen(const SmallScreen& screen, const std::wstring& tag);
+};
 
 // Every page at a DPI whose full scale would not fit the screen: the wizard
-// takes the largest scale that fits.
+// takes the largest scale that fits. On a thread of its own, which has no
+// window yet and so may move to the screen's desktop.
 TEST_P(WizardOnASmallScreen, EveryPageFitsItsScreen)
 {
     const SmallScreen screen = GetParam();
     const std::wstring tag = L"screen" + std::to_wstring(screen.size.cx) + L"x" + std::to_wstring(screen.size.cy) +
                              L"-dpi" + std::to_wstring(screen.dpi);
-    const ScreenOfSize desktop(L"Vidlark" + tag, screen.size);
     SetDpi(screen.dpi);
+    std::thread([&] {
+        const ScreenOfSize desktop(L"Vidlark" + tag, screen.size);
+        if (!HasFailure()) {
+            WalkSmallScreen(screen, tag);
+        }
+    }).join();
+}
+
+void WizardOnASmallScreen::WalkSmallScreen(const SmallScreen& screen, const std::wstring& tag)
+{
     for (const WizardTexts* texts : {&English, &Russian}) {
         SCOPED_TRACE(Narrow(texts->name));
         const std::wstring folder = InstallFolder();
