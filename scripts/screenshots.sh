@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds the setup program and its window tests, runs the tests that walk every
 # page of the wizard in both languages on a virtual display (at 96, 144 and 192
-# DPI), and copies the pictures of the four English pages to docs/images/ for
-# the README. Every picture taken stays in build/screenshots/.
+# DPI, and in high contrast), and copies the pictures of the four English pages
+# to docs/images/ for the README. Every picture taken stays in build/screenshots/.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build"
@@ -17,7 +17,7 @@ WINEPREFIX="$prefix" wineserver -k 2>/dev/null || true
 "$build/wine-run.sh" cmd /c exit
 
 rm -rf "$build/screenshots"
-(cd "$build" && ctest -R 'WizardPainting\.EveryPageInBothLanguagesScreenshots|WizardDpi\.At' --output-on-failure)
+(cd "$build" && ctest -R 'WizardPainting\.(EveryPageInBothLanguagesScreenshots|HighContrast)|WizardDpi\.At' --output-on-failure)
 
 mkdir -p "$root/docs/images"
 for page in 1-language 2-options 3-progress 4-finish; do

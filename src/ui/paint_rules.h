@@ -4,25 +4,65 @@
 
 namespace vidlark {
 
-// The window's palette.
-inline constexpr COLORREF BackgroundColor = RGB(16, 18, 22);
-inline constexpr COLORREF TextColor = RGB(246, 247, 249);
-inline constexpr COLORREF PanelColor = RGB(26, 29, 36);
-inline constexpr COLORREF SelectedItemColor = RGB(37, 44, 56);
-inline constexpr COLORREF AccentColor = RGB(255, 0, 51);
-inline constexpr COLORREF PrimaryPressedColor = RGB(190, 0, 38);
-inline constexpr COLORREF PrimaryBorderColor = RGB(255, 72, 103);
-inline constexpr COLORREF SecondaryColor = RGB(34, 39, 51);
-inline constexpr COLORREF SecondaryPressedColor = RGB(17, 20, 26);
-inline constexpr COLORREF SecondaryBorderColor = RGB(70, 80, 97);
-inline constexpr COLORREF DisabledColor = RGB(20, 23, 29);
-inline constexpr COLORREF DisabledBorderColor = RGB(39, 45, 55);
-inline constexpr COLORREF DisabledTextColor = RGB(89, 98, 113);
-// Keyboard focus on the owner-drawn controls: a ring in the text colour,
-// inside the border where no label reaches; sizes at 96 DPI.
-inline constexpr COLORREF FocusRingColor = TextColor;
+// The colours Windows' theme defines for ordinary windows, as a
+// high-contrast theme sets them.
+struct SystemColors {
+    COLORREF window;
+    COLORREF windowText;
+    COLORREF highlight;
+    COLORREF highlightText;
+    COLORREF buttonFace;
+    COLORREF buttonText;
+    COLORREF grayText;
+};
+
+// Whether the user asked for high contrast, with the theme's colours.
+struct ColorScheme {
+    bool highContrast = false;
+    SystemColors system{};
+};
+
+// Every colour the window paints with.
+struct Palette {
+    COLORREF background;     // the window, and its title bar in the dark look
+    COLORREF text;           // texts on the window and on unselected list items
+    COLORREF panel;          // the list and its unselected items
+    COLORREF selectedItem;   // the selected list item
+    COLORREF selectedText;   // its text
+    COLORREF selectionMark;  // the bar beside the selected item's text
+    COLORREF progress;
+    COLORREF progressTrack;
+    COLORREF primary;
+    COLORREF primaryPressed;
+    COLORREF primaryBorder;
+    COLORREF secondary;
+    COLORREF secondaryPressed;
+    COLORREF secondaryBorder;
+    COLORREF buttonText;
+    COLORREF pressedText;
+    COLORREF disabled;
+    COLORREF disabledBorder;
+    COLORREF disabledText;
+    COLORREF focusRing;
+};
+
+// The window's own dark look with its red accent.
+Palette DarkPalette();
+
+// The dark look, or in high contrast the theme's own colours: the user's
+// choice of colours wins over the window's.
+Palette PaletteFor(const ColorScheme& scheme);
+
+// The contrast ratio of two colours as WCAG 2.1 defines it: from 1 (equal
+// luminance) to 21 (black on white).
+double ContrastRatio(COLORREF first, COLORREF second);
+
+// Focus ring on the owner-drawn controls, inside the border where no label
+// reaches, and around the system's controls, just outside their edge; sizes
+// at 96 DPI.
 inline constexpr int FocusRingWidth = 2;
 inline constexpr int FocusRingInset = 3;
+inline constexpr int FocusRingOutset = 4;
 
 struct ButtonColors {
     COLORREF fill;
@@ -31,7 +71,7 @@ struct ButtonColors {
 };
 
 // A disabled button looks disabled whether it is pressed or not.
-ButtonColors ColorsForButton(bool primary, bool disabled, bool pressed);
+ButtonColors ColorsForButton(const Palette& palette, bool primary, bool disabled, bool pressed);
 
 // The font's character height (negative, as CreateFontW takes it) for 10
 // points at `pixelsPerInch`, rounded to the nearest pixel.

@@ -3,6 +3,7 @@
 #include "base/options.h"
 #include "base/unique_handle.h"
 #include "install/setup_job.h"
+#include "ui/paint_rules.h"
 #include "ui/window_layout.h"
 
 #include <windows.h>
@@ -54,6 +55,10 @@ struct UiState {
     UniqueFont font;
     UniqueBrush backgroundBrush;
     UniqueBrush panelBrush;
+    // What the window paints with: its dark look, or in high contrast the
+    // colours of the user's theme.
+    Palette palette = DarkPalette();
+    bool highContrast = false;
     Options options;
     HandOver handOver;  // what each run's job gets (an uninstaller copy's)
     bool busy = false;
@@ -72,8 +77,11 @@ struct UiState {
     int exitCode = 0;
     // When a failed passive run closes its window by itself (GetTickCount64).
     std::optional<ULONGLONG> passiveClosesAt;
-    // The DPI of the window's monitor, which the font and the layout are
-    // made for; the page's client size and controls as drawn up for 96 DPI.
+    // The DPI of the window's monitor; and the one the font and the layout
+    // are made for: the monitor's, or a smaller one where the page would
+    // not fit the work area at it. The page's client size and controls as
+    // drawn up for 96 DPI.
+    int monitorDpi = DesignDpi;
     int dpi = DesignDpi;
     SIZE designClient{};
     std::vector<PlacedControl> placed;

@@ -52,6 +52,30 @@ PageLayout LayOutPage(const std::vector<LayoutItem>& items, SIZE designClient, i
     return layout;
 }
 
+int FittingDpi(int monitorDpi, SIZE workArea, const std::function<SIZE(int dpi)>& outerSizeAt)
+{
+    const auto fits = [&](int dpi) {
+        const SIZE outer = outerSizeAt(dpi);
+        return outer.cx <= workArea.cx && outer.cy <= workArea.cy;
+    };
+    if (monitorDpi <= DesignDpi || fits(monitorDpi)) {
+        return monitorDpi;
+    }
+    // A page only grows with its DPI, so the fitting ones lie below the
+    // first that does not: halve the range between them.
+    int fitting = DesignDpi;
+    int tooLarge = monitorDpi;
+    while (tooLarge - fitting > 1) {
+        const int middle = fitting + (tooLarge - fitting) / 2;
+        if (fits(middle)) {
+            fitting = middle;
+        } else {
+            tooLarge = middle;
+        }
+    }
+    return fitting;
+}
+
 POINT KeepInsideWorkArea(const RECT& window, const RECT& workArea)
 {
     const LONG width = window.right - window.left;

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <vector>
 
 namespace vidlark {
@@ -40,6 +41,13 @@ struct PageLayout {
 // down by as much, and the client area grows with it, so that no line of a
 // status or failure text is cut off.
 PageLayout LayOutPage(const std::vector<LayoutItem>& items, SIZE designClient, int dpi);
+
+// The DPI to lay a page out at: the monitor's, or where the window would not
+// fit the work area at it, the largest smaller one at which it does, down to
+// 96 (a window larger than the work area even then is laid out at 96 and
+// kept reachable by KeepInsideWorkArea). `outerSizeAt` gives the window's
+// outer size for a layout at a DPI; it is asked only a few times.
+int FittingDpi(int monitorDpi, SIZE workArea, const std::function<SIZE(int dpi)>& outerSizeAt);
 
 // The top-left corner that puts the window inside the work area: moved up
 // and to the left only as far as needed, and never above or to the left of

@@ -2,6 +2,7 @@
 
 #include "base/path_text.h"
 #include "install/install_location.h"
+#include "ui/focus_ring.h"
 #include "ui/window_input.h"
 #include "ui/window_scaling.h"
 #include "ui/window_texts.h"
@@ -16,7 +17,6 @@ namespace {
 
 constexpr SIZE OptionsClientSize{560, 280};
 constexpr SIZE FinishClientSize{620, 490};
-constexpr int LanguageItemHeight = 30;
 
 // A failed child control simply does not appear; nothing else depends on it
 // being there. `bounds` are 96-DPI pixels, scaled to the window's DPI.
@@ -32,6 +32,7 @@ HWND CreateChild(UiState& state, const wchar_t* className, const wchar_t* text, 
         SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(state.font.Get()), /* redraw */ TRUE);
     }
     PlaceControl(state, control, bounds);
+    AddFocusRing(state, control);
     return control;
 }
 
@@ -47,11 +48,6 @@ void ResizeClientArea(UiState& state, SIZE client)
 {
     state.designClient = client;
     LayOutWindow(state);
-}
-
-void SetListItemHeight(const UiState& state)
-{
-    SendMessageW(state.languageList, LB_SETITEMHEIGHT, 0, ScaleForDpi(LanguageItemHeight, state.dpi));
 }
 
 void Tick(HWND checkBox)
@@ -87,12 +83,12 @@ void CreateLanguagePage(UiState& state)
     SendMessageW(state.languageList, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(RussianItem));
     // Always English first, whatever --language said.
     SendMessageW(state.languageList, LB_SETCURSEL, 0, 0);
-    SetListItemHeight(state);
+    SetLanguageItemHeight(state);
 
     state.progressBar =
         CreateChild(state, PROGRESS_CLASSW, L"", WS_CHILD | PBS_SMOOTH, {24, 122, 356, 8}, ProgressBarId);
     SendMessageW(state.progressBar, PBM_SETRANGE, 0, MAKELPARAM(0, 100));
-    SetProgressBarColors(state.progressBar);
+    SetProgressBarColors(state);
 
     state.primaryButton = CreateChild(state, L"BUTTON", texts.continueButton,
                                       WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_OWNERDRAW, {210, 136, 170, 40},
@@ -243,14 +239,8 @@ void ShowFinishPage(UiState& state)
 
 void ChangeDpi(UiState& state, int dpi, const RECT& suggested)
 {
-    state.dpi = dpi;
-    // The controls still draw with the old font until they have the new one.
-    UniqueFont previousFont = std::move(state.font);
-    state.font = CreateWindowFont(dpi);
-    for (const PlacedControl& placed : state.placed) {
-        SendMessageW(placed.control, WM_SETFONT, reinterpret_cast<WPARAM>(state.font.Get()), /* redraw */ FALSE);
-    }
-    SetListItemHeight(state);
+    state.monitorDpi = dpi;
+    UseLayoutDpi(state, dpi);
     SetWindowPos(state.window, /* hWndInsertAfter */ nullptr, suggested.left, suggested.top,
                  suggested.right - suggested.left, suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
     // The suggestion keeps the window's proportions; the page's own layout

@@ -3,6 +3,7 @@
 #include "base/path_text.h"
 #include "base/unique_handle.h"
 #include "install/install_location.h"
+#include "ui/focus_ring.h"
 #include "ui/paint_rules.h"
 #include "ui/passive_run.h"
 #include "ui/setup_worker.h"
@@ -218,7 +219,7 @@ LRESULT HandleMessage(UiState& state, HWND window, UINT message, WPARAM wParam, 
     case WM_CTLCOLORLISTBOX:
         return ColorListBox(state, reinterpret_cast<HDC>(wParam));
     case WM_DRAWITEM:
-        if (DrawItem(WithFocusCues(state, *reinterpret_cast<const DRAWITEMSTRUCT*>(lParam)))) {
+        if (DrawItem(state, WithFocusCues(state, *reinterpret_cast<const DRAWITEMSTRUCT*>(lParam)))) {
             return TRUE;
         }
         break;
@@ -227,6 +228,16 @@ LRESULT HandleMessage(UiState& state, HWND window, UINT message, WPARAM wParam, 
         // Handled here as well as by the default processing: some systems'
         // default processing keeps no UI state at all.
         UpdateFocusCues(state, wParam);
+        RedrawFocusedControl(state);
+        break;
+    case WM_SETTINGCHANGE:
+        // High contrast turned on or off, or the work area changed (a task
+        // bar moved or grew).
+        RefreshColorScheme(state);
+        LayOutWindow(state);
+        break;
+    case WM_SYSCOLORCHANGE:
+        RefreshColorScheme(state);
         break;
     case WM_DPICHANGED:
         ChangeDpi(state, LOWORD(wParam), *reinterpret_cast<const RECT*>(lParam));

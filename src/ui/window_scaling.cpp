@@ -1,10 +1,18 @@
 #include "ui/window_scaling.h"
 
+#include "base/unique_handle.h"
+#include "ui/window_theme.h"
+
 #include <algorithm>
+#include <optional>
+#include <utility>
 #include <string>
 
 namespace vidlark {
 namespace {
+
+// The language list's rows at 96 DPI.
+constexpr int LanguageItemHeight = 30;
 
 RECT FrameForDpi(DWORD style, int dpi)
 {
@@ -42,6 +50,74 @@ UINT StaticTextFormat(DWORD style)
     return format;
 }
 
+int TextHeightWithFont(HWND textControl, HFONT font, int width)
+{
+    const int length = GetWindowTextLengthW(textControl);
+    if (length <= 0) {
+        return 0;
+    }
+    std::wstring text(static_cast<size_t>(length) + 1, L'\0');
+    text.resize(static_cast<size_t>(std::max(GetWindowTextW(textControl, text.data(), length + 1), 0)));
+    const HDC context = GetDC(textControl);
+    if (!context) {
+        return 0;
+    }
+    const HGDIOBJ previousFont = SelectObject(context, font);
+    RECT bounds{0, 0, width, 0};
+    DrawTextW(context, text.data(), static_cast<int>(text.size()), &bounds,
+              StaticTextFormat(StyleOf(textControl)) | DT_CALCRECT);
+    SelectObject(context, previousFont);
+    ReleaseDC(textControl, context);
+    return bounds.bottom - bounds.top;
+}
+
+// The page at `dpi`, its texts measured in `font`.
+PageLayout LayOutAt(const UiState& state, int dpi, HFONT font)
+{
+    std::vector<LayoutItem> items;
+    for (const PlacedControl& placed : state.placed) {
+        LayoutItem item{placed.design};
+        if (GrowsWithItsText(placed.control)) {
+            item.neededHeight = TextHeightWithFont(placed.control, font, ScaleBounds(placed.design, dpi).width);
+        }
+        items.push_back(item);
+    }
+    return LayOutPage(items, state.designClient, dpi);
+}
+
+// The frame is the system's and follows the monitor, whatever the page's
+// own scale.
+SIZE OuterSize(const UiState& state, SIZE client)
+{
+    RECT outer{0, 0, client.cx, client.cy};
+    AdjustWindowRectExForDpi(&outer, StyleOf(state.window), /* bMenu */ FALSE, /* dwExStyle */ 0,
+                             static_cast<UINT>(state.monitorDpi));
+    return {outer.right - outer.left, outer.bottom - outer.top};
+}
+
+std::optional<RECT> WorkAreaOf(HWND window)
+{
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof(monitor);
+    if (!GetMonitorInfoW(MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST), &monitor)) {
+        return std::nullopt;
+    }
+    return monitor.rcWork;
+}
+
+// The largest DPI up to the monitor's at which the page fits the work area.
+int FittingLayoutDpi(const UiState& state, const RECT& workArea)
+{
+    const SIZE available{workArea.right - workArea.left, workArea.bottom - workArea.top};
+    return FittingDpi(state.monitorDpi, available, [&state](int dpi) {
+        if (dpi == state.dpi) {
+            return OuterSize(state, LayOutAt(state, dpi, state.font.Get()).client);
+        }
+        const UniqueFont font = CreateWindowFont(dpi);
+        return OuterSize(state, LayOutAt(state, dpi, font.Get()).client);
+    });
+}
+
 void MoveIfChanged(HWND control, const Bounds& bounds)
 {
     RECT current{};
@@ -56,27 +132,21 @@ void MoveIfChanged(HWND control, const Bounds& bounds)
 
 // Sizes the window for the client area, then moves it back inside the work
 // area if the new size reaches past it (under the task bar, for one).
-void SizeWindow(const UiState& state, SIZE client)
+void SizeWindow(const UiState& state, SIZE client, const std::optional<RECT>& workArea)
 {
     const HWND window = state.window;
-    RECT outer{0, 0, client.cx, client.cy};
-    AdjustWindowRectExForDpi(&outer, StyleOf(window), /* bMenu */ FALSE, /* dwExStyle */ 0,
-                             static_cast<UINT>(state.dpi));
-    const int width = outer.right - outer.left;
-    const int height = outer.bottom - outer.top;
+    const SIZE outer = OuterSize(state, client);
     RECT current{};
     GetWindowRect(window, &current);
-    if (current.right - current.left != width || current.bottom - current.top != height) {
-        SetWindowPos(window, /* hWndInsertAfter */ nullptr, 0, 0, width, height,
+    if (current.right - current.left != outer.cx || current.bottom - current.top != outer.cy) {
+        SetWindowPos(window, /* hWndInsertAfter */ nullptr, 0, 0, outer.cx, outer.cy,
                      SWP_NOZORDER | SWP_NOMOVE | SWP_NOACTIVATE);
         GetWindowRect(window, &current);
     }
-    MONITORINFO monitor{};
-    monitor.cbSize = sizeof(monitor);
-    if (!GetMonitorInfoW(MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST), &monitor)) {
+    if (!workArea) {
         return;
     }
-    const POINT topLeft = KeepInsideWorkArea(current, monitor.rcWork);
+    const POINT topLeft = KeepInsideWorkArea(current, *workArea);
     if (topLeft.x != current.left || topLeft.y != current.top) {
         SetWindowPos(window, /* hWndInsertAfter */ nullptr, topLeft.x, topLeft.y, 0, 0,
                      SWP_NOZORDER | SWP_NOSIZE | SWP_NOACTIVATE);
@@ -122,46 +192,51 @@ void PlaceControl(UiState& state, HWND control, Bounds design)
     MoveIfChanged(control, ScaleBounds(design, state.dpi));
 }
 
+void SetLanguageItemHeight(const UiState& state)
+{
+    SendMessageW(state.languageList, LB_SETITEMHEIGHT, 0, ScaleForDpi(LanguageItemHeight, state.dpi));
+}
+
+void UseLayoutDpi(UiState& state, int dpi)
+{
+    state.dpi = dpi;
+    // The controls still draw with the old font until they have the new one.
+    UniqueFont previousFont = std::move(state.font);
+    state.font = CreateWindowFont(dpi);
+    for (const PlacedControl& placed : state.placed) {
+        SendMessageW(placed.control, WM_SETFONT, reinterpret_cast<WPARAM>(state.font.Get()), /* redraw */ FALSE);
+    }
+    SetLanguageItemHeight(state);
+}
+
 void LayOutWindow(UiState& state)
 {
     if (state.designClient.cx <= 0 || state.designClient.cy <= 0) {
         return;
     }
-    std::vector<LayoutItem> items;
-    for (const PlacedControl& placed : state.placed) {
-        LayoutItem item{placed.design};
-        if (GrowsWithItsText(placed.control)) {
-            item.neededHeight = TextHeight(placed.control, ScaleBounds(placed.design, state.dpi).width);
-        }
-        items.push_back(item);
+    const std::optional<RECT> workArea = WorkAreaOf(state.window);
+    // Started from the monitor's DPI every time: a page that shrank (a
+    // shorter status) gets its full size back.
+    const int dpi = workArea ? FittingLayoutDpi(state, *workArea) : state.monitorDpi;
+    const bool rescaled = dpi != state.dpi;
+    if (rescaled) {
+        UseLayoutDpi(state, dpi);
     }
-    const PageLayout layout = LayOutPage(items, state.designClient, state.dpi);
-    for (size_t index = 0; index < items.size(); ++index) {
+    const PageLayout layout = LayOutAt(state, state.dpi, state.font);
+    for (size_t index = 0; index < state.placed.size(); ++index) {
         MoveIfChanged(state.placed[index].control, layout.controls[index]);
     }
-    SizeWindow(state, layout.client);
+    SizeWindow(state, layout.client, workArea);
+    if (rescaled) {
+        RedrawWindow(state.window, /* lprcUpdate */ nullptr, /* hrgnUpdate */ nullptr,
+                     RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+    }
 }
 
 int TextHeight(HWND textControl, int width)
 {
-    const int length = GetWindowTextLengthW(textControl);
-    if (length <= 0) {
-        return 0;
-    }
-    std::wstring text(static_cast<size_t>(length) + 1, L'\0');
-    text.resize(static_cast<size_t>(std::max(GetWindowTextW(textControl, text.data(), length + 1), 0)));
-    const HDC context = GetDC(textControl);
-    if (!context) {
-        return 0;
-    }
-    const HGDIOBJ previousFont =
-        SelectObject(context, reinterpret_cast<HFONT>(SendMessageW(textControl, WM_GETFONT, 0, 0)));
-    RECT bounds{0, 0, width, 0};
-    DrawTextW(context, text.data(), static_cast<int>(text.size()), &bounds,
-              StaticTextFormat(StyleOf(textControl)) | DT_CALCRECT);
-    SelectObject(context, previousFont);
-    ReleaseDC(textControl, context);
-    return bounds.bottom - bounds.top;
+    return TextHeightWithFont(textControl, reinterpret_cast<HFONT>(SendMessageW(textControl, WM_GETFONT, 0, 0)),
+                              width);
 }
 
 }  // namespace vidlark

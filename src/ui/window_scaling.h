@@ -25,9 +25,18 @@ SIZE OuterSizeForDpi(SIZE designClient, DWORD style, int dpi);
 // keeps that place for every later layout (a DPI change included).
 void PlaceControl(UiState& state, HWND control, Bounds design);
 
+// The language list's row height at the layout's DPI.
+void SetLanguageItemHeight(const UiState& state);
+
+// Lays the page out at `dpi` from now on: a font made for it on every
+// placed control, and the list's rows.
+void UseLayoutDpi(UiState& state, int dpi);
+
 // Lays the page out again: every placed child scaled, text boxes grown for
 // their texts, the client area sized to match, and the window kept inside
-// the work area of its monitor.
+// the work area of its monitor. Where the page would not fit the work area
+// at the monitor's DPI, it is laid out, font and all, at the largest smaller
+// one at which it does (96 at the least).
 void LayOutWindow(UiState& state);
 
 // The height a text control's current text needs at `width`, with its own

@@ -1,6 +1,7 @@
 #include "ui/window_theme.h"
 
 #include "base/unique_handle.h"
+#include "ui/color_scheme.h"
 #include "ui/paint_rules.h"
 #include "ui/window_layout.h"
 #include "ui/window_scaling.h"
@@ -8,6 +9,8 @@
 #include <commctrl.h>
 #include <dwmapi.h>
 #include <uxtheme.h>
+
+#include <cstring>
 
 namespace vidlark {
 namespace {
@@ -18,9 +21,17 @@ constexpr DWORD ImmersiveDarkModeAttribute = 20;
 constexpr DWORD ImmersiveDarkModeAttributeBefore20H1 = 19;
 constexpr DWORD CaptionColorAttribute = 35;
 constexpr DWORD TextColorAttribute = 36;
+// Hands the caption and its text back to the system's colours.
+constexpr DWORD DefaultColor = 0xFFFFFFFF;
 
 // Label buffers of the owner-drawn controls: 127 characters and the null.
 constexpr int LabelBufferSize = 128;
+
+// The selected language's bar, left of the text (which starts 12 pixels in);
+// sizes at 96 DPI.
+constexpr int SelectionMarkLeft = 4;
+constexpr int SelectionMarkWidth = 4;
+constexpr int SelectionMarkInset = 6;
 
 HRESULT SetWindowAttribute(HWND window, DWORD attribute, DWORD value)
 {
@@ -54,11 +65,11 @@ bool ShowsFocusRing(UINT itemState)
 
 // A light rounded ring just inside `bounds`: the system's dotted focus
 // rectangle would hardly show on the dark fills.
-void DrawFocusRing(HDC context, RECT bounds, int dpi)
+void DrawFocusRing(HDC context, RECT bounds, int dpi, COLORREF color)
 {
     const int inset = ScaleForDpi(FocusRingInset, dpi);
     InflateRect(&bounds, -inset, -inset);
-    UniquePen pen(CreatePen(PS_INSIDEFRAME, ScaleForDpi(FocusRingWidth, dpi), FocusRingColor));
+    UniquePen pen(CreatePen(PS_INSIDEFRAME, ScaleForDpi(FocusRingWidth, dpi), color));
     SelectedObject selectedPen(context, pen.Get());
     SelectedObject selectedBrush(context, GetStockObject(NULL_BRUSH));
     const int corner = ScaleForDpi(6, dpi);
@@ -72,22 +83,61 @@ void RequestDarkTitleBar(const WindowAttributeSetter& setAttribute)
     if (FAILED(setAttribute(ImmersiveDarkModeAttribute, TRUE))) {
         setAttribute(ImmersiveDarkModeAttributeBefore20H1, TRUE);
     }
-    setAttribute(CaptionColorAttribute, BackgroundColor);
-    setAttribute(TextColorAttribute, TextColor);
+    const Palette palette = DarkPalette();
+    setAttribute(CaptionColorAttribute, palette.background);
+    setAttribute(TextColorAttribute, palette.text);
+}
+
+void RequestSystemTitleBar(const WindowAttributeSetter& setAttribute)
+{
+    if (FAILED(setAttribute(ImmersiveDarkModeAttribute, FALSE))) {
+        setAttribute(ImmersiveDarkModeAttributeBefore20H1, FALSE);
+    }
+    setAttribute(CaptionColorAttribute, DefaultColor);
+    setAttribute(TextColorAttribute, DefaultColor);
 }
 
 void SetUpTheme(UiState& state)
 {
-    RequestDarkTitleBar(
-        [window = state.window](DWORD attribute, DWORD value) { return SetWindowAttribute(window, attribute, value); });
-
-    state.backgroundBrush.Reset(CreateSolidBrush(BackgroundColor));
-    state.panelBrush.Reset(CreateSolidBrush(PanelColor));
+    ApplyColorScheme(state, ReadColorScheme());
 
     // The monitor's DPI, not the device context's: a per-monitor aware
     // window on a second monitor would otherwise get the primary one's.
-    state.dpi = WindowDpi(state.window);
+    state.monitorDpi = WindowDpi(state.window);
+    state.dpi = state.monitorDpi;
     state.font = CreateWindowFont(state.dpi);
+}
+
+void ApplyColorScheme(UiState& state, const ColorScheme& scheme)
+{
+    state.highContrast = scheme.highContrast;
+    state.palette = PaletteFor(scheme);
+    const WindowAttributeSetter setAttribute = [window = state.window](DWORD attribute, DWORD value) {
+        return SetWindowAttribute(window, attribute, value);
+    };
+    // In high contrast the title bar is the system's, in the user's colours.
+    if (scheme.highContrast) {
+        RequestSystemTitleBar(setAttribute);
+    } else {
+        RequestDarkTitleBar(setAttribute);
+    }
+    state.backgroundBrush.Reset(CreateSolidBrush(state.palette.background));
+    state.panelBrush.Reset(CreateSolidBrush(state.palette.panel));
+    if (state.progressBar) {
+        SetProgressBarColors(state);
+    }
+}
+
+void RefreshColorScheme(UiState& state)
+{
+    const ColorScheme scheme = ReadColorScheme();
+    const Palette palette = PaletteFor(scheme);
+    if (scheme.highContrast == state.highContrast && std::memcmp(&palette, &state.palette, sizeof(palette)) == 0) {
+        return;
+    }
+    ApplyColorScheme(state, scheme);
+    RedrawWindow(state.window, /* lprcUpdate */ nullptr, /* hrgnUpdate */ nullptr,
+                 RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
 }
 
 UniqueFont CreateWindowFont(int dpi)
@@ -105,15 +155,17 @@ void DeleteDrawingObjects(UiState& state)
     state.panelBrush.Reset();
 }
 
-void SetProgressBarColors(HWND progressBar)
+void SetProgressBarColors(const UiState& state)
 {
-    SendMessageW(progressBar, PBM_SETBARCOLOR, 0, AccentColor);
-    SendMessageW(progressBar, PBM_SETBKCOLOR, 0, SelectedItemColor);
+    SendMessageW(state.progressBar, PBM_SETBARCOLOR, 0, state.palette.progress);
+    SendMessageW(state.progressBar, PBM_SETBKCOLOR, 0, state.palette.progressTrack);
 }
 
 void ApplyControlThemes(const UiState& state)
 {
-    SetWindowTheme(state.languageList, L"DarkMode_Explorer", /* pszSubIdList */ nullptr);
+    if (!state.highContrast) {
+        SetWindowTheme(state.languageList, L"DarkMode_Explorer", /* pszSubIdList */ nullptr);
+    }
     SetWindowTheme(state.progressBar, L"", L"");
     // Some systems (Wine among them) take empty names as "no preference" and
     // keep the theme; a class list that names no class turns it off there too.
@@ -147,37 +199,50 @@ LRESULT EraseBackground(const UiState& state, HDC context)
 LRESULT ColorStatic(const UiState& state, HDC context)
 {
     SetBkMode(context, TRANSPARENT);
-    SetTextColor(context, TextColor);
+    SetTextColor(context, state.palette.text);
     return reinterpret_cast<LRESULT>(state.backgroundBrush.Get());
 }
 
 LRESULT ColorListBox(const UiState& state, HDC context)
 {
-    SetBkColor(context, PanelColor);
-    SetTextColor(context, TextColor);
+    SetBkColor(context, state.palette.panel);
+    SetTextColor(context, state.palette.text);
     return reinterpret_cast<LRESULT>(state.panelBrush.Get());
 }
 
-bool DrawItem(const DRAWITEMSTRUCT& item)
+bool DrawItem(const UiState& state, const DRAWITEMSTRUCT& item)
 {
     switch (item.CtlID) {
     case LanguageListId:
-        DrawListItem(item);
+        DrawListItem(state, item);
         return true;
     case PrimaryButtonId:
     case SecondaryButtonId:
-        DrawButton(item, item.CtlID == PrimaryButtonId);
+        DrawButton(state, item, item.CtlID == PrimaryButtonId);
         return true;
     default:
         return false;
     }
 }
 
-void DrawListItem(const DRAWITEMSTRUCT& item)
+void DrawListItem(const UiState& state, const DRAWITEMSTRUCT& item)
 {
+    const Palette& palette = state.palette;
+    const int dpi = state.dpi;
+    const bool selected = (item.itemState & ODS_SELECTED) != 0;
     {
-        UniqueBrush fill(CreateSolidBrush((item.itemState & ODS_SELECTED) ? SelectedItemColor : PanelColor));
+        UniqueBrush fill(CreateSolidBrush(selected ? palette.selectedItem : palette.panel));
         FillRect(item.hDC, &item.rcItem, fill.Get());
+    }
+    if (selected) {
+        // Not by its shade alone: the selected row also carries a bar, which
+        // a reader who cannot tell the two shades apart still sees.
+        UniqueBrush mark(CreateSolidBrush(palette.selectionMark));
+        const RECT bar{item.rcItem.left + ScaleForDpi(SelectionMarkLeft, dpi),
+                       item.rcItem.top + ScaleForDpi(SelectionMarkInset, dpi),
+                       item.rcItem.left + ScaleForDpi(SelectionMarkLeft + SelectionMarkWidth, dpi),
+                       item.rcItem.bottom - ScaleForDpi(SelectionMarkInset, dpi)};
+        FillRect(item.hDC, &bar, mark.Get());
     }
 
     LRESULT index = static_cast<int>(item.itemID);
@@ -190,34 +255,33 @@ void DrawListItem(const DRAWITEMSTRUCT& item)
         SendMessageW(item.hwndItem, LB_GETTEXT, index, reinterpret_cast<LPARAM>(text));
     }
 
-    const int dpi = WindowDpi(item.hwndItem);
     RECT textBounds = item.rcItem;
     textBounds.left += ScaleForDpi(12, dpi);
     textBounds.right -= ScaleForDpi(10, dpi);
     SetBkMode(item.hDC, TRANSPARENT);
-    SetTextColor(item.hDC, TextColor);
+    SetTextColor(item.hDC, selected ? palette.selectedText : palette.text);
     SelectedObject font(item.hDC, ControlFont(item.hwndItem));
     DrawTextW(item.hDC, text, -1, &textBounds, DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS | DT_NOPREFIX);
 
     if (ShowsFocusRing(item.itemState)) {
-        DrawFocusRing(item.hDC, item.rcItem, dpi);
+        DrawFocusRing(item.hDC, item.rcItem, dpi, palette.focusRing);
     }
 }
 
-void DrawButton(const DRAWITEMSTRUCT& item, bool primary)
+void DrawButton(const UiState& state, const DRAWITEMSTRUCT& item, bool primary)
 {
-    const int dpi = WindowDpi(item.hwndItem);
+    const int dpi = state.dpi;
     RECT bounds = item.rcItem;
     const int margin = ScaleForDpi(1, dpi);
     InflateRect(&bounds, -margin, -margin);
     const bool disabled = (item.itemState & ODS_DISABLED) != 0;
     const bool pressed = (item.itemState & ODS_SELECTED) != 0;
-    const ButtonColors colors = ColorsForButton(primary, disabled, pressed);
+    const ButtonColors colors = ColorsForButton(state.palette, primary, disabled, pressed);
 
     {
         // The button erased itself with the system's button face before this
         // call; the margin and the rounded corners must show the window instead.
-        UniqueBrush window(CreateSolidBrush(BackgroundColor));
+        UniqueBrush window(CreateSolidBrush(state.palette.background));
         FillRect(item.hDC, &item.rcItem, window.Get());
 
         UniqueBrush fill(CreateSolidBrush(colors.fill));
@@ -228,7 +292,7 @@ void DrawButton(const DRAWITEMSTRUCT& item, bool primary)
         RoundRect(item.hDC, bounds.left, bounds.top, bounds.right, bounds.bottom, corner, corner);
     }
     if (ShowsFocusRing(item.itemState)) {
-        DrawFocusRing(item.hDC, bounds, dpi);
+        DrawFocusRing(item.hDC, bounds, dpi, state.palette.focusRing);
     }
 
     std::wstring label = ButtonLabel(item.hwndItem);

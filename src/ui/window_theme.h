@@ -9,9 +9,17 @@
 
 namespace vidlark {
 
-// Dark title bar requests, the two brushes and the one font; run first on
+// The colours (the dark look, or high contrast's), the title bar requests
+// that go with them, the two brushes and the one font; run first on
 // WM_CREATE, before any control exists.
 void SetUpTheme(UiState& state);
+
+// Takes the scheme's palette, title bar and brushes.
+void ApplyColorScheme(UiState& state, const ColorScheme& scheme);
+
+// Reads the scheme again and, where it changed (high contrast turned on or
+// off, or its colours), repaints the whole window in it.
+void RefreshColorScheme(UiState& state);
 
 // Sets one window manager attribute of the window to a 32-bit value.
 using WindowAttributeSetter = std::function<HRESULT(DWORD attribute, DWORD value)>;
@@ -21,16 +29,20 @@ using WindowAttributeSetter = std::function<HRESULT(DWORD attribute, DWORD value
 // title bar then keeps the system's look.
 void RequestDarkTitleBar(const WindowAttributeSetter& setAttribute);
 
+// Takes those requests back: the system draws the title bar in its own
+// colours.
+void RequestSystemTitleBar(const WindowAttributeSetter& setAttribute);
+
 // The one font of all controls: 10 points at `dpi`.
 UniqueFont CreateWindowFont(int dpi);
 
 // Deletes the font and brushes (on WM_DESTROY).
 void DeleteDrawingObjects(UiState& state);
 
-// The progress bar draws in the accent colour on the selected-item colour.
-void SetProgressBarColors(HWND progressBar);
+// The progress bar draws in the palette's colours.
+void SetProgressBarColors(const UiState& state);
 
-// A dark scroll bar for the list; no visual style for the progress bar, so
+// A dark scroll bar for the list (outside high contrast); no visual style for the progress bar, so
 // that its own colours apply. Everything else keeps the system theme.
 void ApplyControlThemes(const UiState& state);
 
@@ -46,12 +58,12 @@ LRESULT ColorListBox(const UiState& state, HDC context);
 
 // Paints the language list's items and the two owner-drawn buttons; false
 // for any other control.
-bool DrawItem(const DRAWITEMSTRUCT& item);
+bool DrawItem(const UiState& state, const DRAWITEMSTRUCT& item);
 
-void DrawButton(const DRAWITEMSTRUCT& item, bool primary);
+void DrawButton(const UiState& state, const DRAWITEMSTRUCT& item, bool primary);
 
 // The text an owner-drawn button shows: its first 127 characters.
 std::wstring ButtonLabel(HWND button);
-void DrawListItem(const DRAWITEMSTRUCT& item);
+void DrawListItem(const UiState& state, const DRAWITEMSTRUCT& item);
 
 }  // namespace vidlark

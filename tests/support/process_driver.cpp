@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cwchar>
 #include <iostream>
 #include <vector>
 
@@ -82,10 +83,28 @@ bool CreateProcessRetryingWineStart(const wchar_t* program, const std::wstring& 
 
 namespace {
 
+// The desktop this thread works on, when a test moved it from the default
+// one (to a screen of another size).
+std::wstring ThreadDesktopName()
+{
+    wchar_t name[256] = {};
+    if (!GetUserObjectInformationW(GetThreadDesktop(GetCurrentThreadId()), UOI_NAME, name, sizeof(name), nullptr) ||
+        _wcsicmp(name, L"Default") == 0) {
+        return L"";
+    }
+    return name;
+}
+
 ChildProcess StartProcess(const wchar_t* program, const std::wstring& commandLine)
 {
     STARTUPINFOW startup{};
     startup.cb = sizeof(startup);
+    // A program starts on its parent process's desktop; one started from a
+    // thread that works on another must show its windows there.
+    std::wstring desktop = ThreadDesktopName();
+    if (!desktop.empty()) {
+        startup.lpDesktop = desktop.data();
+    }
     PROCESS_INFORMATION information{};
     if (!CreateProcessRetryingWineStart(program, commandLine, /* inheritHandles */ false, startup, information)) {
         ADD_FAILURE() << "could not start the program: error " << GetLastError();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <thread>
 
 namespace vidlark::test {
 namespace {
@@ -367,6 +368,158 @@ TEST_F(WizardDpi, AMoveToAnotherDpiLaysThePageOutAgainWithAFontForIt)
     Click(Control(window, SecondaryButtonId));
     EXPECT_EQ(WaitForExit(setup, 30000), 0u);
 }
+
+// A screen of another size for one test: a desktop of that size, which Wine
+// shows as a window of its own on the display. This thread, and every
+// program the test starts from it, work on that desktop until the test ends.
+class ScreenOfSize {
+public:
+    ScreenOfSize(const std::wstring& name, SIZE size) : name_(name)
+    {
+        const std::wstring value = std::to_wstring(size.cx) + L"x" + std::to_wstring(size.cy);
+        EXPECT_EQ(RegSetKeyValueW(HKEY_CURRENT_USER, DesktopSizesKey, name.c_str(), REG_SZ, value.c_str(),
+                                  static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t))),
+                  ERROR_SUCCESS);
+        previous_ = GetThreadDesktop(GetCurrentThreadId());
+        desktop_ = CreateDesktopW(name.c_str(), nullptr, nullptr, 0, GENERIC_ALL, nullptr);
+        EXPECT_NE(desktop_, nullptr) << "no desktop: error " << GetLastError();
+        EXPECT_TRUE(desktop_ && SetThreadDesktop(desktop_)) << "cannot move to the desktop: error " << GetLastError();
+    }
+    ScreenOfSize(const ScreenOfSize&) = delete;
+    ScreenOfSize& operator=(const ScreenOfSize&) = delete;
+    ~ScreenOfSize()
+    {
+        SetThreadDesktop(previous_);
+        if (desktop_) {
+            CloseDesktop(desktop_);
+        }
+        RegDeleteKeyValueW(HKEY_CURRENT_USER, DesktopSizesKey, name_.c_str());
+    }
+
+private:
+    static constexpr wchar_t DesktopSizesKey[] = L"Software\\Wine\\Explorer\\Desktops";
+    std::wstring name_;
+    HDESK previous_ = nullptr;
+    HDESK desktop_ = nullptr;
+};
+
+// Every visible control lies inside the client area, none cut at an edge.
+void ExpectEveryControlInside(HWND window)
+{
+    const SIZE client = ClientSize(window);
+    for (HWND child = GetWindow(window, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+        if (!IsShown(child)) {
+            continue;
+        }
+        const Placement placed = PlacementOf(child);
+        EXPECT_TRUE(placed.x >= 0 && placed.y >= 0 && placed.x + placed.width <= client.cx &&
+                    placed.y + placed.height <= client.cy)
+            << Narrow(ClassOf(child)) << " \"" << Narrow(TextOf(child)) << "\" at " << Describe(placed)
+            << " outside the client area " << client.cx << "x" << client.cy;
+    }
+}
+
+// The DPI a page of `designWidth` is laid out at, read from its width.
+int LayoutDpiOf(HWND window, int designWidth, int monitorDpi)
+{
+    const LONG width = ClientSize(window).cx;
+    for (int dpi = monitorDpi; dpi >= 96; --dpi) {
+        if (MulDiv(designWidth, dpi, 96) == width) {
+            return dpi;
+        }
+    }
+    ADD_FAILURE() << "a client width of " << width << " is no scale of " << designWidth << " up to " << monitorDpi;
+    return monitorDpi;
+}
+
+// Fits the screen: every control inside the client area, the window inside
+// the work area, and every text with the lines it needs in the font of the
+// scale the page took.
+void ExpectFitsTheScreen(HWND window, int designWidth, int monitorDpi)
+{
+    ExpectEveryControlInside(window);
+    ExpectInsideWorkArea(window);
+    ExpectNoTextCut(window, LayoutDpiOf(window, designWidth, monitorDpi));
+}
+
+struct SmallScreen {
+    SIZE size;
+    int dpi;
+};
+
+class WizardOnASmallScreen : public WizardDpi, public testing::WithParamInterface<SmallScreen> {
+protected:
+    void WalkSmallScreen(const SmallScreen& screen, const std::wstring& tag);
+};
+
+// Every page at a DPI whose full scale would not fit the screen: the wizard
+// takes the largest scale that fits. On a thread of its own, which has no
+// window yet and so may move to the screen's desktop.
+TEST_P(WizardOnASmallScreen, EveryPageFitsItsScreen)
+{
+    const SmallScreen screen = GetParam();
+    const std::wstring tag = L"screen" + std::to_wstring(screen.size.cx) + L"x" + std::to_wstring(screen.size.cy) +
+                             L"-dpi" + std::to_wstring(screen.dpi);
+    SetDpi(screen.dpi);
+    std::thread([&] {
+        const ScreenOfSize desktop(L"Vidlark" + tag, screen.size);
+        if (!HasFailure()) {
+            WalkSmallScreen(screen, tag);
+        }
+    }).join();
+}
+
+void WizardOnASmallScreen::WalkSmallScreen(const SmallScreen& screen, const std::wstring& tag)
+{
+    for (const WizardTexts* texts : {&English, &Russian}) {
+        SCOPED_TRACE(Narrow(texts->name));
+        const std::wstring folder = InstallFolder();
+        const HWND window = StartWizard(L"--force-runtime " + DirArgument(folder), RuntimeFailingProgram());
+        ASSERT_NE(window, nullptr);
+        ClickListItem(Control(window, LanguageListId), texts->listIndex);
+        ASSERT_TRUE(WaitUntil([&] { return TextOf(window) == texts->languageTitle; }, 5000));
+        ExpectEveryControlInside(window);
+        ExpectInsideWorkArea(window);
+        SaveScreenshot(CaptureClient(window), tag + L"-" + texts->name + L"-1-language");
+
+        Click(Control(window, PrimaryButtonId));
+        ASSERT_TRUE(WaitUntil([&] { return IsShown(Control(window, FolderEditId)); }, 10000));
+        ExpectFitsTheScreen(window, OptionsClient.cx, screen.dpi);
+        SaveScreenshot(CaptureClient(window), tag + L"-" + texts->name + L"-2-options");
+
+        Click(Control(window, PrimaryButtonId));
+        ASSERT_TRUE(WaitUntil(
+            [&] { return TextOf(Control(window, StatusLabelId)).starts_with(texts->downloadingRuntime); }, 60000));
+        ExpectFitsTheScreen(window, OptionsClient.cx, screen.dpi);
+
+        ASSERT_TRUE(WaitForRun(window));
+        ExpectFitsTheScreen(window, OptionsClient.cx, screen.dpi);
+        SaveScreenshot(CaptureClient(window), tag + L"-" + texts->name + L"-failed");
+        RequestClose(window);
+        EXPECT_EQ(WaitForExit(setup, 30000), 0u);
+    }
+
+    // The Russian instructions are the longest.
+    SCOPED_TRACE("finish page");
+    const HWND window = StartWizard(DirArgument(InstallFolder(L"Видларк")));
+    ASSERT_NE(window, nullptr);
+    ChooseLanguage(window, Russian);
+    Click(Control(window, PrimaryButtonId));
+    ASSERT_TRUE(WaitUntil([&] { return IsShown(Control(window, ExtensionFolderButtonId)); }, 180000))
+        << "no finish page; status \"" << Narrow(TextOf(Control(window, StatusLabelId))) << "\"";
+    ExpectFitsTheScreen(window, FinishClient.cx, screen.dpi);
+    EXPECT_LT(LayoutDpiOf(window, FinishClient.cx, screen.dpi), screen.dpi) << "the finish page cannot fit at full scale";
+    SaveScreenshot(CaptureClient(window), tag + L"-ru-4-finish");
+    RequestClose(window);
+    EXPECT_EQ(WaitForExit(setup, 30000), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, WizardOnASmallScreen,
+                         testing::Values(SmallScreen{{1024, 768}, 168}, SmallScreen{{1366, 768}, 192}),
+                         [](const testing::TestParamInfo<SmallScreen>& info) {
+                             return std::to_string(info.param.size.cx) + "x" + std::to_string(info.param.size.cy) +
+                                    "At" + std::to_string(info.param.dpi) + "Dpi";
+                         });
 
 }  // namespace
 }  // namespace vidlark::test

@@ -44,6 +44,28 @@ int ListItemRing(const Picture& picture, HWND window, int index)
                       {listArea.left, listArea.top + index * height, listArea.right, listArea.top + (index + 1) * height});
 }
 
+// The solid ring of a system control: along a check box's right edge, where
+// its label never reaches, in the page's focus colour; just inside a push
+// button's left edge in the button's text colour.
+int SystemControlRing(const Picture& picture, HWND window, int id)
+{
+    const RECT area = AreaOf(window, Control(window, id));
+    if (id == BrowseButtonId) {
+        const COLORREF text = GetSysColor(COLOR_BTNTEXT);
+        return CountColour(picture, {area.left + 3, area.top + 6, area.left + 5, area.bottom - 6},
+                           {GetRValue(text), GetGValue(text), GetBValue(text)});
+    }
+    return CountColour(picture, {area.right - 2, area.top + 2, area.right, area.bottom - 2}, Text);
+}
+
+// The ring along the whole band, not the system's dotted rectangle.
+bool HasSystemRing(HWND window, int id)
+{
+    const RECT area = AreaOf(window, Control(window, id));
+    const int band = 2 * (area.bottom - area.top - (id == BrowseButtonId ? 12 : 4));
+    return WaitUntil([&] { return SystemControlRing(CaptureClient(window), window, id) >= band; }, 3000);
+}
+
 int FocusedId(HWND window)
 {
     return GetDlgCtrlID(FocusedControl(window));
@@ -98,6 +120,15 @@ TEST_F(WizardKeyboard, AWholeInstallWithKeysAloneAndTheFocusRingOnlyOnceAKeyIsUs
         for (int step = 0; step < 6; ++step) {
             PressKey(VK_TAB);
             visited.push_back(FocusedId(window));
+            if (visited.back() == BrowseButtonId || visited.back() == DesktopShortcutCheckId) {
+                // The system's own controls show a solid ring too, and only
+                // while they have the focus.
+                EXPECT_TRUE(HasSystemRing(window, visited.back())) << "no ring on control " << visited.back();
+            }
+            if (visited.back() == DesktopShortcutCheckId) {
+                EXPECT_EQ(SystemControlRing(CaptureClient(window), window, BrowseButtonId), 0)
+                    << "\"Browse...\" kept its ring";
+            }
         }
         EXPECT_EQ(visited, (std::vector<int>{SecondaryButtonId, FolderEditId, BrowseButtonId, DesktopShortcutCheckId,
                                              StartMenuShortcutCheckId, PrimaryButtonId}));

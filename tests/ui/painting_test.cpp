@@ -7,12 +7,13 @@ constexpr Rgb Background{16, 18, 22};
 constexpr Rgb Text{246, 247, 249};
 constexpr Rgb ListBackground{26, 29, 36};
 constexpr Rgb SelectedItem{37, 44, 56};  // also the progress bar's background
-constexpr Rgb Accent{255, 0, 51};
+constexpr Rgb Accent{255, 0, 51};  // the progress bar and the selected language's bar
+constexpr Rgb Primary{220, 0, 44};
 constexpr Rgb AccentPressed{190, 0, 38};
 constexpr Rgb AccentBorder{255, 72, 103};
 constexpr Rgb Secondary{34, 39, 51};
 constexpr Rgb SecondaryPressed{17, 20, 26};
-constexpr Rgb SecondaryBorder{70, 80, 97};
+constexpr Rgb SecondaryBorder{125, 137, 158};
 constexpr Rgb Disabled{20, 23, 29};
 constexpr Rgb DisabledBorder{39, 45, 55};
 constexpr Rgb DisabledText{89, 98, 113};
@@ -58,6 +59,10 @@ void ExpectLanguagePageColours(const Picture& picture, HWND window, int selected
                         listArea.top + (index + 1) * itemHeight - 2};
         EXPECT_EQ(Describe(DominantColour(picture, item)), Describe(index == selected ? SelectedItem : ListBackground))
             << "list item " << index;
+        // Not by its shade alone: a bar left of the text marks the selected one.
+        EXPECT_EQ(CountColour(picture, {item.left, item.top, item.left + 12, item.bottom}, Accent) > 0,
+                  index == selected)
+            << "selection bar of list item " << index;
         EXPECT_GT(CountColour(picture, item, Text), 0) << "no text in list item " << index;
         // The text starts 12 pixels into the item.
         LONG firstText = listArea.right;
@@ -71,7 +76,7 @@ void ExpectLanguagePageColours(const Picture& picture, HWND window, int selected
         EXPECT_GE(firstText - listArea.left, 12) << "list item " << index;
         EXPECT_LE(firstText - listArea.left, 16) << "list item " << index;
     }
-    EXPECT_EQ(Describe(ButtonFill(picture, window, PrimaryButtonId)), Describe(Accent));
+    EXPECT_EQ(Describe(ButtonFill(picture, window, PrimaryButtonId)), Describe(Primary));
     EXPECT_GT(CountColour(picture, AreaOf(window, Control(window, StatusLabelId)), Text), 0) << "no label text";
 }
 
@@ -79,7 +84,7 @@ void ExpectButtons(const Picture& picture, HWND window)
 {
     ExpectBackground(picture);
     if (IsShown(Control(window, PrimaryButtonId))) {
-        EXPECT_EQ(Describe(ButtonFill(picture, window, PrimaryButtonId)), Describe(Accent));
+        EXPECT_EQ(Describe(ButtonFill(picture, window, PrimaryButtonId)), Describe(Primary));
     }
     if (IsShown(Control(window, SecondaryButtonId))) {
         EXPECT_EQ(Describe(ButtonFill(picture, window, SecondaryButtonId)), Describe(Secondary));
@@ -183,7 +188,7 @@ TEST_F(WizardPainting, ButtonStatesHaveTheirOwnFillBorderAndText)
         Rgb border;
     };
     const std::vector<Case> cases = {
-        {PrimaryButtonId, false, false, Accent, AccentBorder},
+        {PrimaryButtonId, false, false, Primary, AccentBorder},
         {PrimaryButtonId, true, false, AccentPressed, AccentBorder},
         {PrimaryButtonId, false, true, Disabled, DisabledBorder},
         {PrimaryButtonId, true, true, Disabled, DisabledBorder},
@@ -216,6 +221,89 @@ TEST_F(WizardPainting, ButtonStatesHaveTheirOwnFillBorderAndText)
         SendMessageW(button, BM_SETSTATE, FALSE, 0);
         EnableWindow(button, TRUE);
     }
+    RequestClose(window);
+    EXPECT_EQ(WaitForExit(setup, 30000), 0u);
+}
+
+// The colours of the high-contrast black theme that the test build sees.
+constexpr Rgb ContrastWindow{0, 0, 0};
+constexpr Rgb ContrastText{255, 255, 255};
+constexpr Rgb ContrastHighlight{26, 235, 255};
+
+// Both buttons in the theme's button colours, with an edge in its text colour.
+void ExpectContrastButtons(const Picture& picture, HWND window)
+{
+    EXPECT_EQ(Describe(DominantColour(picture, {0, 0, picture.width, picture.height})), Describe(ContrastWindow));
+    for (const int id : {PrimaryButtonId, SecondaryButtonId}) {
+        if (!IsShown(Control(window, id))) {
+            continue;
+        }
+        EXPECT_EQ(Describe(ButtonFill(picture, window, id)), Describe(ContrastWindow)) << "button " << id;
+        EXPECT_GT(CountColour(picture, AreaOf(window, Control(window, id)), ContrastText), 100)
+            << "no edge or label in the text colour on button " << id;
+    }
+}
+
+// Every page of the test build that sees high contrast on, checked in the
+// theme's colours and pictured: nothing of the dark look or its red remains.
+TEST_F(WizardPainting, HighContrastPaintsEveryPageInTheThemesColours)
+{
+    {
+        // Taken away for a failing runtime step; the build downloads from
+        // the local server, as the failing build does.
+        RuntimeFailingProgram();
+        const HWND window =
+            StartWizard(L"--force-runtime " + DirArgument(InstallFolder()), VIDLARK_TEST_HIGH_CONTRAST_SETUP_EXE);
+        ASSERT_NE(window, nullptr);
+        Picture picture = CaptureClient(window);
+        SaveScreenshot(picture, L"contrast-1-language");
+        ExpectContrastButtons(picture, window);
+        const RECT list = AreaOf(window, Control(window, LanguageListId));
+        const RECT firstItem{list.left + 2, list.top + 2, list.right - 2, list.top + 28};
+        EXPECT_EQ(Describe(DominantColour(picture, firstItem)), Describe(ContrastHighlight)) << "selected item";
+        EXPECT_GT(CountColour(picture, {firstItem.left, firstItem.top, firstItem.left + 10, firstItem.bottom},
+                              ContrastWindow),
+                  0)
+            << "no selection bar in the highlight's text colour";
+        EXPECT_EQ(CountColour(picture, {0, 0, picture.width, picture.height}, Accent), 0) << "the dark look's red";
+
+        Click(Control(window, PrimaryButtonId));
+        ASSERT_TRUE(WaitUntil([&] { return IsShown(Control(window, FolderEditId)); }, 10000));
+        picture = CaptureClient(window);
+        SaveScreenshot(picture, L"contrast-2-options");
+        ExpectContrastButtons(picture, window);
+        EXPECT_GT(CountColour(picture, AreaOf(window, Control(window, StatusLabelId)), ContrastText), 0);
+
+        Click(Control(window, PrimaryButtonId));
+        ASSERT_TRUE(WaitUntil(
+            [&] {
+                return TextOf(Control(window, StatusLabelId)).starts_with(English.downloadingRuntime) &&
+                       ProgressPosition(Control(window, ProgressBarId)) == 15;
+            },
+            60000));
+        picture = CaptureClient(window);
+        SaveScreenshot(picture, L"contrast-3-progress");
+        const RECT bar = AreaOf(window, Control(window, ProgressBarId), 1);
+        EXPECT_EQ(Describe(DominantColour(picture, {bar.left + 2, bar.top, bar.left + 20, bar.bottom})),
+                  Describe(ContrastHighlight));
+
+        ASSERT_TRUE(WaitForRun(window));
+        picture = CaptureClient(window);
+        SaveScreenshot(picture, L"contrast-failed");
+        ExpectContrastButtons(picture, window);
+        RequestClose(window);
+        EXPECT_EQ(WaitForExit(setup, 30000), 0u);
+    }
+    const HWND window = StartWizard(DirArgument(InstallFolder(L"Contrast")), VIDLARK_TEST_HIGH_CONTRAST_SETUP_EXE);
+    ASSERT_NE(window, nullptr);
+    ChooseLanguage(window, English);
+    Click(Control(window, PrimaryButtonId));
+    ASSERT_TRUE(WaitUntil([&] { return IsShown(Control(window, ExtensionFolderButtonId)); }, 180000))
+        << "no finish page; status \"" << Narrow(TextOf(Control(window, StatusLabelId))) << "\"";
+    const Picture picture = CaptureClient(window);
+    SaveScreenshot(picture, L"contrast-4-finish");
+    ExpectContrastButtons(picture, window);
+    EXPECT_GT(CountColour(picture, {24, 62, 596, 316}, ContrastText), 100) << "no instructions drawn";
     RequestClose(window);
     EXPECT_EQ(WaitForExit(setup, 30000), 0u);
 }

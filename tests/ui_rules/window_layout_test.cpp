@@ -114,12 +114,51 @@ TEST(WindowLayout, AGrownWindowIsMovedBackInsideTheWorkArea)
         {"a monitor left of the primary one", {-300, 700, 326, 1216}, {-1920, 0, 0, 1040}, {-626, 524}},
         // Taller than the work area: its title bar stays on the screen.
         {"too tall: at the top of the work area", {50, 50, 1290, 1070}, {0, 0, 1280, 800}, {40, 0}},
+        // Wider than the work area: its left edge, where the title bar's
+        // text and the page start, stays on the screen.
+        {"too wide: at the left of the work area", {300, 50, 1700, 600}, {0, 0, 1366, 728}, {0, 50}},
+        {"too wide on a monitor left of the primary one", {-900, 50, 500, 600}, {-1280, 0, 0, 1000}, {-1280, 50}},
         {"above and left of the work area: moved in", {-40, -10, 586, 506}, {0, 40, 1366, 768}, {0, 40}},
     };
     for (const Case& c : cases) {
         const POINT topLeft = KeepInsideWorkArea(c.window, c.workArea);
         EXPECT_EQ(topLeft.x, c.topLeft.x) << c.what;
         EXPECT_EQ(topLeft.y, c.topLeft.y) << c.what;
+    }
+}
+
+TEST(WindowLayout, APageTooLargeForTheWorkAreaTakesTheLargestDpiAtWhichItFits)
+{
+    // A page whose outer size grows with the DPI: a client area of 600x480
+    // at 96 DPI, a frame of 16 by 40 at any DPI, and `grownAbove` pixels
+    // more height from some DPI on (a text that then needs another line).
+    struct Case {
+        const char* what;
+        int monitorDpi;
+        SIZE workArea;
+        int grownAbove;
+        int expected;
+    };
+    const Case cases[] = {
+        {"fits at the monitor's DPI", 144, {1920, 1160}, 0, 144},
+        {"exactly fits", 192, {1216, 1000}, 0, 192},
+        {"a pixel too wide", 192, {1215, 1000}, 0, 191},
+        {"168 DPI on 1024x768: the height decides", 168, {1024, 768}, 0, 145},
+        {"192 DPI on 1366x728: the height decides", 192, {1366, 728}, 0, 137},
+        {"the width decides", 192, {800, 2000}, 0, 125},
+        {"a text that needs another line above 120 DPI", 144, {1000, 700}, 121, 120},
+        {"not even at 96 DPI: laid out at 96", 144, {500, 400}, 0, 96},
+        {"a monitor at 96 DPI is never scaled", 96, {500, 400}, 0, 96},
+    };
+    for (const Case& c : cases) {
+        int asked = 0;
+        const int dpi = FittingDpi(c.monitorDpi, c.workArea, [&](int candidate) {
+            ++asked;
+            const int grown = c.grownAbove && candidate >= c.grownAbove ? 200 : 0;
+            return SIZE{ScaleForDpi(600, candidate) + 16, ScaleForDpi(480, candidate) + 40 + grown};
+        });
+        EXPECT_EQ(dpi, c.expected) << c.what;
+        EXPECT_LE(asked, 9) << c.what << ": every DPI tried";
     }
 }
 

@@ -25,17 +25,17 @@ TEST(ButtonColors, DisabledWinsOverPressedAndEachStateHasItsColours)
         COLORREF text;
     };
     const Case cases[] = {
-        {true, false, false, RGB(255, 0, 51), RGB(255, 72, 103), RGB(246, 247, 249)},
+        {true, false, false, RGB(220, 0, 44), RGB(255, 72, 103), RGB(246, 247, 249)},
         {true, false, true, RGB(190, 0, 38), RGB(255, 72, 103), RGB(246, 247, 249)},
-        {false, false, false, RGB(34, 39, 51), RGB(70, 80, 97), RGB(246, 247, 249)},
-        {false, false, true, RGB(17, 20, 26), RGB(70, 80, 97), RGB(246, 247, 249)},
+        {false, false, false, RGB(34, 39, 51), RGB(125, 137, 158), RGB(246, 247, 249)},
+        {false, false, true, RGB(17, 20, 26), RGB(125, 137, 158), RGB(246, 247, 249)},
         {true, true, false, RGB(20, 23, 29), RGB(39, 45, 55), RGB(89, 98, 113)},
         {true, true, true, RGB(20, 23, 29), RGB(39, 45, 55), RGB(89, 98, 113)},
         {false, true, false, RGB(20, 23, 29), RGB(39, 45, 55), RGB(89, 98, 113)},
         {false, true, true, RGB(20, 23, 29), RGB(39, 45, 55), RGB(89, 98, 113)},
     };
     for (const Case& c : cases) {
-        const ButtonColors colors = ColorsForButton(c.primary, c.disabled, c.pressed);
+        const ButtonColors colors = ColorsForButton(DarkPalette(), c.primary, c.disabled, c.pressed);
         SCOPED_TRACE(testing::Message() << "primary " << c.primary << " disabled " << c.disabled << " pressed " << c.pressed);
         EXPECT_EQ(colors.fill, c.fill);
         EXPECT_EQ(colors.border, c.border);
@@ -43,31 +43,158 @@ TEST(ButtonColors, DisabledWinsOverPressedAndEachStateHasItsColours)
     }
 }
 
-TEST(DarkTitleBar, TheOlderAttributeIsAskedOnlyWhenTheCurrentOneIsRefused)
+TEST(Palette, ContrastRatiosFollowTheWcagFormula)
+{
+    EXPECT_NEAR(ContrastRatio(RGB(0, 0, 0), RGB(255, 255, 255)), 21.0, 1e-9);
+    EXPECT_NEAR(ContrastRatio(RGB(255, 255, 255), RGB(0, 0, 0)), 21.0, 1e-9);
+    EXPECT_NEAR(ContrastRatio(RGB(119, 119, 119), RGB(119, 119, 119)), 1.0, 1e-9);
+    // Measured on the earlier look: light text on the brightest red, and
+    // the pressed red that already read well.
+    EXPECT_NEAR(ContrastRatio(RGB(246, 247, 249), RGB(255, 0, 51)), 3.70, 0.01);
+    EXPECT_NEAR(ContrastRatio(RGB(246, 247, 249), RGB(190, 0, 38)), 6.09, 0.01);
+    EXPECT_NEAR(ContrastRatio(RGB(118, 118, 118), RGB(255, 255, 255)), 4.54, 0.01);
+}
+
+// Every text against its background 4.5:1; every control edge, focus cue,
+// selection cue and the progress bar 3:1 against what lies next to it.
+// Disabled buttons are left out: an inactive control carries no such duty.
+TEST(Palette, EveryPairOfTheDarkLookIsReadable)
+{
+    constexpr double Text = 4.5;
+    constexpr double Graphics = 3.0;
+    const Palette p = DarkPalette();
+    struct Pair {
+        const char* what;
+        COLORREF first;
+        COLORREF second;
+        double least;
+    };
+    const Pair pairs[] = {
+        {"text on the window", p.text, p.background, Text},
+        {"list item text", p.text, p.panel, Text},
+        {"selected list item text", p.selectedText, p.selectedItem, Text},
+        {"primary button label", p.buttonText, p.primary, Text},
+        {"pressed primary button label", p.pressedText, p.primaryPressed, Text},
+        {"secondary button label", p.buttonText, p.secondary, Text},
+        {"pressed secondary button label", p.pressedText, p.secondaryPressed, Text},
+        {"primary button against the window", p.primary, p.background, Graphics},
+        {"primary button border against the window", p.primaryBorder, p.background, Graphics},
+        {"secondary button border against the window", p.secondaryBorder, p.background, Graphics},
+        {"secondary button border against its fill", p.secondaryBorder, p.secondary, Graphics},
+        {"secondary button border against its pressed fill", p.secondaryBorder, p.secondaryPressed, Graphics},
+        {"selection bar against the selected item", p.selectionMark, p.selectedItem, Graphics},
+        {"focus ring on the window", p.focusRing, p.background, Graphics},
+        {"focus ring on a list item", p.focusRing, p.panel, Graphics},
+        {"focus ring on the selected item", p.focusRing, p.selectedItem, Graphics},
+        {"focus ring on the primary button", p.focusRing, p.primary, Graphics},
+        {"focus ring on the pressed primary button", p.focusRing, p.primaryPressed, Graphics},
+        {"focus ring on the secondary button", p.focusRing, p.secondary, Graphics},
+        {"progress against its track", p.progress, p.progressTrack, Graphics},
+    };
+    for (const Pair& pair : pairs) {
+        EXPECT_GE(ContrastRatio(pair.first, pair.second), pair.least) << pair.what;
+    }
+}
+
+TEST(Palette, TheDarkLookKeepsItsRedAccent)
+{
+    const Palette palette = DarkPalette();
+    EXPECT_EQ(palette.progress, RGB(255, 0, 51));
+    EXPECT_EQ(palette.selectionMark, RGB(255, 0, 51));
+    EXPECT_EQ(palette.primaryPressed, RGB(190, 0, 38));
+    EXPECT_EQ(palette.background, RGB(16, 18, 22));
+}
+
+TEST(Palette, HighContrastPaintsWithTheThemesColoursAndTheDarkLookOtherwise)
+{
+    // Colours no palette of ours holds, so that each must come from its
+    // own system colour.
+    const SystemColors system{
+        .window = RGB(1, 1, 1),
+        .windowText = RGB(2, 2, 2),
+        .highlight = RGB(3, 3, 3),
+        .highlightText = RGB(4, 4, 4),
+        .buttonFace = RGB(5, 5, 5),
+        .buttonText = RGB(6, 6, 6),
+        .grayText = RGB(7, 7, 7),
+    };
+    const Palette high = PaletteFor({.highContrast = true, .system = system});
+    struct Role {
+        const char* what;
+        COLORREF actual;
+        COLORREF expected;
+    };
+    const Role roles[] = {
+        {"window", high.background, system.window},
+        {"text", high.text, system.windowText},
+        {"list", high.panel, system.window},
+        {"selected item", high.selectedItem, system.highlight},
+        {"selected text", high.selectedText, system.highlightText},
+        {"selection bar", high.selectionMark, system.highlightText},
+        {"progress", high.progress, system.highlight},
+        {"progress track", high.progressTrack, system.window},
+        {"primary button", high.primary, system.buttonFace},
+        {"secondary button", high.secondary, system.buttonFace},
+        {"pressed primary button", high.primaryPressed, system.highlight},
+        {"pressed secondary button", high.secondaryPressed, system.highlight},
+        {"primary border", high.primaryBorder, system.buttonText},
+        {"secondary border", high.secondaryBorder, system.buttonText},
+        {"button text", high.buttonText, system.buttonText},
+        {"pressed button text", high.pressedText, system.highlightText},
+        {"disabled button", high.disabled, system.buttonFace},
+        {"disabled border", high.disabledBorder, system.grayText},
+        {"disabled text", high.disabledText, system.grayText},
+        {"focus ring", high.focusRing, system.windowText},
+    };
+    for (const Role& role : roles) {
+        EXPECT_EQ(role.actual, role.expected) << role.what;
+    }
+
+    // Off, the system's colours have no say, whatever they are.
+    const Palette off = PaletteFor({.highContrast = false, .system = system});
+    const Palette dark = DarkPalette();
+    EXPECT_EQ(off.background, dark.background);
+    EXPECT_EQ(off.text, dark.text);
+    EXPECT_EQ(off.primary, dark.primary);
+    EXPECT_EQ(off.focusRing, dark.focusRing);
+}
+
+TEST(TitleBar, TheOlderAttributeIsAskedOnlyWhenTheCurrentOneIsRefused)
 {
     using Request = std::pair<DWORD, DWORD>;
     const DWORD background = RGB(16, 18, 22);
     const DWORD text = RGB(246, 247, 249);
+    const DWORD systemColour = 0xFFFFFFFF;
     struct Case {
+        const char* what;
+        void (*request)(const WindowAttributeSetter&);
         std::map<DWORD, HRESULT> refused;  // attribute -> failure it returns
         std::vector<Request> requests;
     };
     const Case cases[] = {
-        {{}, {{20, 1}, {35, background}, {36, text}}},
-        {{{20, E_INVALIDARG}}, {{20, 1}, {19, 1}, {35, background}, {36, text}}},
+        {"dark", RequestDarkTitleBar, {}, {{20, 1}, {35, background}, {36, text}}},
+        {"dark", RequestDarkTitleBar, {{20, E_INVALIDARG}}, {{20, 1}, {19, 1}, {35, background}, {36, text}}},
         // Nothing understood (an older system, or Wine): every request is
         // made once and the window goes on.
-        {{{20, E_INVALIDARG}, {19, E_INVALIDARG}, {35, E_INVALIDARG}, {36, E_INVALIDARG}},
+        {"dark",
+         RequestDarkTitleBar,
+         {{20, E_INVALIDARG}, {19, E_INVALIDARG}, {35, E_INVALIDARG}, {36, E_INVALIDARG}},
          {{20, 1}, {19, 1}, {35, background}, {36, text}}},
+        // High contrast: the title bar goes back to the system's colours.
+        {"system", RequestSystemTitleBar, {}, {{20, 0}, {35, systemColour}, {36, systemColour}}},
+        {"system",
+         RequestSystemTitleBar,
+         {{20, E_INVALIDARG}},
+         {{20, 0}, {19, 0}, {35, systemColour}, {36, systemColour}}},
     };
     for (const Case& c : cases) {
         std::vector<Request> requests;
-        RequestDarkTitleBar([&](DWORD attribute, DWORD value) {
+        c.request([&](DWORD attribute, DWORD value) {
             requests.emplace_back(attribute, value);
             const auto refusal = c.refused.find(attribute);
             return refusal == c.refused.end() ? S_OK : refusal->second;
         });
-        EXPECT_EQ(requests, c.requests) << c.refused.size() << " refused";
+        EXPECT_EQ(requests, c.requests) << c.what << ", " << c.refused.size() << " refused";
     }
 }
 
