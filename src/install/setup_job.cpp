@@ -10,6 +10,7 @@
 #include "base/product_identity.h"
 #include "payload/folder_removal.h"
 #include "payload/payload_archive.h"
+#include "payload/payload_digest.h"
 #include "payload/self_test.h"
 #include "prereq/desktop_runtime.h"
 
@@ -34,6 +35,14 @@ void RunCoreExtractTest(const std::wstring& tempFolder)
 void RunWork(const Options& options, const std::wstring& tempFolder, const ProgressCallback& progress,
              const WaitingFirstProcess& waiting)
 {
+    // Every mode that takes files from the archive checks it first: before
+    // the runtime step can change the machine, and before a damaged byte
+    // could be installed as the application.
+    if (options.testCoreExtract || (!options.uninstall && !options.testRuntimeDownload)) {
+        LoggedSteps steps;
+        steps.Begin(L"Checking the setup program's payload");
+        CheckEmbeddedPayload();
+    }
     if (options.testCoreExtract) {
         LoggedSteps steps;
         steps.Begin(L"Extracting the payload and running the self-test");
