@@ -6,6 +6,7 @@
 #include "base/text_conversion.h"
 #include "base/unique_handle.h"
 #include "install/install_transaction.h"
+#include "install/setup_debris.h"
 #include "base/product_identity.h"
 #include "payload/folder_removal.h"
 #include "payload/payload_archive.h"
@@ -65,6 +66,8 @@ int RunSetupJobOn(WORD architecture, const Options& options, const ProgressCallb
             }
             // Whatever cannot be removed (a file held open elsewhere) stays.
             RemoveFolderTree(tempFolder);
+            // Killed runs and uninstaller copies cannot remove their own.
+            RemoveEarlierSetupFolders();
         });
         try {
             RunWork(options, tempFolder, progress);

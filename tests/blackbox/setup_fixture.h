@@ -47,11 +47,11 @@ protected:
 
     // What one process wrote to the setup log, in order, each line without
     // its time and process id (UTF-8, no line break).
-    static std::vector<std::string> SetupLogLines(DWORD processId)
+    static std::vector<std::string> SetupLogLines(DWORD processId, const std::filesystem::path& log = SetupLog())
     {
         const std::string marker = "Z [" + std::to_string(processId) + "] ";
         std::vector<std::string> lines;
-        const std::string content = ReadFileBytes(SetupLog());
+        const std::string content = ReadFileBytes(log);
         for (size_t start = 0; start < content.size();) {
             size_t end = content.find("\r\n", start);
             if (end == std::string::npos) {
