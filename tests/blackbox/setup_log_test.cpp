@@ -133,32 +133,6 @@ TEST_F(SetupLogFile, ALogThatCannotBeWrittenNeverFailsARun)
     EXPECT_FALSE(std::filesystem::exists(ErrorLog()));
 }
 
-// TEMP and TMP of the programs a test starts, put back when it ends.
-class TemporaryFolderVariables {
-public:
-    explicit TemporaryFolderVariables(const std::wstring& folder)
-    {
-        for (const wchar_t* name : Names) {
-            wchar_t value[32768] = {};
-            saved_.push_back(GetEnvironmentVariableW(name, value, 32768) ? std::optional<std::wstring>(value)
-                                                                        : std::nullopt);
-            SetEnvironmentVariableW(name, folder.c_str());
-        }
-    }
-    ~TemporaryFolderVariables()
-    {
-        for (size_t index = 0; index < saved_.size(); ++index) {
-            SetEnvironmentVariableW(Names[index], saved_[index] ? saved_[index]->c_str() : nullptr);
-        }
-    }
-    TemporaryFolderVariables(const TemporaryFolderVariables&) = delete;
-    TemporaryFolderVariables& operator=(const TemporaryFolderVariables&) = delete;
-
-private:
-    static constexpr const wchar_t* Names[] = {L"TEMP", L"TMP"};
-    std::vector<std::optional<std::wstring>> saved_;
-};
-
 TEST_F(SetupLogFile, NeitherLogIsWrittenThroughALink)
 {
     // Symbolic links made on the host (tests/blackbox/make_install_link_fixture.sh);
@@ -178,7 +152,7 @@ TEST_F(SetupLogFile, NeitherLogIsWrittenThroughALink)
     for (const auto& [folder, target] : {std::pair{symbolic, symbolicTarget}, std::pair{hard, hardTarget}}) {
         SCOPED_TRACE(Utf8(folder));
         {
-            const TemporaryFolderVariables variables(folder);
+            const TemporaryFolderOverride override(folder);
             // A failing silent run writes both logs.
             EXPECT_EQ(RunSetup(L"--silent --dir C:\\"), 1u);
         }
@@ -217,7 +191,7 @@ TEST_F(SetupLogFile, WithTheTemporaryFolderMissingBothLogsGoToLocalApplicationDa
 
     DWORD processId = 0;
     {
-        const TemporaryFolderVariables variables(L"C:\\vidlark-no-such-temp");
+        const TemporaryFolderOverride override(L"C:\\vidlark-no-such-temp");
         ChildProcess setup = StartProgram(VIDLARK_TEST_SETUP_EXE, L"--silent " + DirArgument(temp / L"Vidlark"));
         processId = setup.id;
         ASSERT_EQ(WaitForExit(setup, RunTimeoutMs), 1u);
