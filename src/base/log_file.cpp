@@ -20,6 +20,20 @@ bool IsFolder(const std::wstring& path)
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
+// Every line of the setup log passes here, and resolving the folder costs as
+// much as writing the line. Kept per thread, so that no lock is needed; a
+// folder replaced by a link later only makes the comparison below fail.
+std::wstring FinalFolderPath(const std::wstring& folder)
+{
+    thread_local std::wstring resolvedFolder;
+    thread_local std::wstring finalPath;
+    if (finalPath.empty() || resolvedFolder != folder) {
+        finalPath = FinalPathName(folder);
+        resolvedFolder = folder;
+    }
+    return finalPath;
+}
+
 // Whether the open file is the entry `path` names in its folder, and that
 // entry's only name. A link to a file reads as a plain file under Wine and
 // is opened through; the name it resolves to then differs from the folder's
@@ -39,7 +53,7 @@ bool IsTheNamedFileItself(HANDLE file, const std::wstring& path)
     if (nameStart == 0) {
         return false;
     }
-    const std::wstring folderPath = FinalPathName(path.substr(0, nameStart));
+    const std::wstring folderPath = FinalFolderPath(path.substr(0, nameStart));
     const std::wstring filePath = FinalPathOf(file);
     return !folderPath.empty() && !filePath.empty() &&
            SamePathText(filePath, JoinPath(folderPath, std::wstring_view(path).substr(nameStart)));
