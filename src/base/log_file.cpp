@@ -20,20 +20,6 @@ bool IsFolder(const std::wstring& path)
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
-// Every line of the setup log passes here, and resolving the folder costs as
-// much as writing the line. Kept per thread, so that no lock is needed; a
-// folder replaced by a link later only makes the comparison below fail.
-std::wstring FinalFolderPath(const std::wstring& folder)
-{
-    thread_local std::wstring resolvedFolder;
-    thread_local std::wstring finalPath;
-    if (finalPath.empty() || resolvedFolder != folder) {
-        finalPath = FinalPathName(folder);
-        resolvedFolder = folder;
-    }
-    return finalPath;
-}
-
 // Whether the open file is the entry `path` names in its folder, and that
 // entry's only name. A link to a file reads as a plain file under Wine and
 // is opened through; the name it resolves to then differs from the folder's
@@ -46,6 +32,22 @@ bool IsTheNamedFileItself(HANDLE file, const std::wstring& path)
         information.nNumberOfLinks != 1) {
         return false;
     }
+    // Resolving both paths costs more than writing a line, and every line of
+    // the setup log comes here: a file found to be the named one stays so
+    // while the name leads to that same file. Kept per thread, without a lock.
+    struct Identity {
+        std::wstring path;
+        DWORD volume = 0;
+        DWORD indexHigh = 0;
+        DWORD indexLow = 0;
+        bool operator==(const Identity&) const = default;
+    };
+    thread_local Identity verified;
+    const Identity opened{path, information.dwVolumeSerialNumber, information.nFileIndexHigh,
+                          information.nFileIndexLow};
+    if (opened == verified) {
+        return true;
+    }
     size_t nameStart = path.size();
     while (nameStart > 0 && !IsPathSeparator(path[nameStart - 1])) {
         --nameStart;
@@ -53,10 +55,14 @@ bool IsTheNamedFileItself(HANDLE file, const std::wstring& path)
     if (nameStart == 0) {
         return false;
     }
-    const std::wstring folderPath = FinalFolderPath(path.substr(0, nameStart));
+    const std::wstring folderPath = FinalPathName(path.substr(0, nameStart));
     const std::wstring filePath = FinalPathOf(file);
-    return !folderPath.empty() && !filePath.empty() &&
-           SamePathText(filePath, JoinPath(folderPath, std::wstring_view(path).substr(nameStart)));
+    if (folderPath.empty() || filePath.empty() ||
+        !SamePathText(filePath, JoinPath(folderPath, std::wstring_view(path).substr(nameStart)))) {
+        return false;
+    }
+    verified = opened;
+    return true;
 }
 
 }  // namespace
