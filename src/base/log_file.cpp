@@ -20,33 +20,35 @@ bool IsFolder(const std::wstring& path)
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
+// The folder's own resolution costs as much as writing a line, and every
+// line of the setup log needs it: kept per thread, so that no lock is needed.
+// A folder replaced by a link later only makes the comparison below fail.
+std::wstring FinalFolderPath(const std::wstring& folder)
+{
+    thread_local std::wstring resolvedFolder;
+    thread_local std::wstring finalPath;
+    if (finalPath.empty() || resolvedFolder != folder) {
+        finalPath = FinalPathName(folder);
+        resolvedFolder = folder;
+    }
+    return finalPath;
+}
+
 // Whether the open file is the entry `path` names in its folder, and that
 // entry's only name. A link to a file reads as a plain file under Wine and
 // is opened through; the name it resolves to then differs from the folder's
-// own resolution followed by the name.
+// own resolution followed by the name. (GetFileInformationByHandle would
+// also read the volume's serial number, which costs Wine several times a
+// line's write.)
 bool IsTheNamedFileItself(HANDLE file, const std::wstring& path)
 {
-    BY_HANDLE_FILE_INFORMATION information{};
-    if (!GetFileInformationByHandle(file, &information) ||
-        (information.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) != 0 ||
-        information.nNumberOfLinks != 1) {
+    FILE_BASIC_INFO basic{};
+    FILE_STANDARD_INFO standard{};
+    if (!GetFileInformationByHandleEx(file, FileBasicInfo, &basic, sizeof(basic)) ||
+        !GetFileInformationByHandleEx(file, FileStandardInfo, &standard, sizeof(standard)) ||
+        (basic.FileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) != 0 ||
+        standard.Directory || standard.NumberOfLinks != 1) {
         return false;
-    }
-    // Resolving both paths costs more than writing a line, and every line of
-    // the setup log comes here: a file found to be the named one stays so
-    // while the name leads to that same file. Kept per thread, without a lock.
-    struct Identity {
-        std::wstring path;
-        DWORD volume = 0;
-        DWORD indexHigh = 0;
-        DWORD indexLow = 0;
-        bool operator==(const Identity&) const = default;
-    };
-    thread_local Identity verified;
-    const Identity opened{path, information.dwVolumeSerialNumber, information.nFileIndexHigh,
-                          information.nFileIndexLow};
-    if (opened == verified) {
-        return true;
     }
     size_t nameStart = path.size();
     while (nameStart > 0 && !IsPathSeparator(path[nameStart - 1])) {
@@ -55,14 +57,10 @@ bool IsTheNamedFileItself(HANDLE file, const std::wstring& path)
     if (nameStart == 0) {
         return false;
     }
-    const std::wstring folderPath = FinalPathName(path.substr(0, nameStart));
+    const std::wstring folderPath = FinalFolderPath(path.substr(0, nameStart));
     const std::wstring filePath = FinalPathOf(file);
-    if (folderPath.empty() || filePath.empty() ||
-        !SamePathText(filePath, JoinPath(folderPath, std::wstring_view(path).substr(nameStart)))) {
-        return false;
-    }
-    verified = opened;
-    return true;
+    return !folderPath.empty() && !filePath.empty() &&
+           SamePathText(filePath, JoinPath(folderPath, std::wstring_view(path).substr(nameStart)));
 }
 
 }  // namespace
