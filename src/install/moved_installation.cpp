@@ -50,12 +50,10 @@ void RemoveInstallationMovedFrom(const std::wstring& earlierFolder, const std::w
             return;
         }
         LogSetupLine(L"Removing the earlier installation in " + earlierFolder);
-        // This process's own image is held back when it runs from there, as
-        // a setup program started from the earlier folder does.
-        RunUninstallFlow(earlierFolder, sparedProcessId, GetCurrentProcessId());
-        if (PathExists(marker)) {
-            LogSetupWarning(leftAlone + L"the setup program runs from it");
-        }
+        // A setup program started from the earlier folder cannot remove its
+        // own running image: that stops the removal with its error, and the
+        // manifests stay for an uninstall of that folder.
+        RunUninstallFlow(earlierFolder, sparedProcessId);
     } catch (const BootstrapException& failure) {
         LogSetupWarning(leftAlone + failure.Message());
     } catch (const std::exception& error) {
