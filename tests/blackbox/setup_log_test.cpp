@@ -44,6 +44,7 @@ TEST_F(SetupLogFile, ASilentInstallLogsItsCommandLineEveryStepAndItsResult)
     EXPECT_NE(lines.front().find(Utf8(arguments)), std::string::npos) << lines.front();
     EXPECT_TRUE(HasLine(lines, "Installing into " + Utf8(folder)));
     EXPECT_EQ(EndedSteps(lines), (std::vector<std::string>{
+                                     "Checking the setup program's payload",
                                      "Making sure of the .NET Desktop Runtime",
                                      "Extracting the payload",
                                      "Checking the payload's product",
@@ -69,7 +70,8 @@ TEST_F(SetupLogFile, AFailingRunLogsTheFailedStepTheMessageAndTheExitCode)
     ASSERT_EQ(WaitForExit(setup, RunTimeoutMs), 1u);
 
     const std::vector<std::string> lines = SetupLogLines(setup.id);
-    EXPECT_EQ(EndedSteps(lines), std::vector<std::string>{"Extracting the payload and running the self-test (failed)"});
+    EXPECT_EQ(EndedSteps(lines), (std::vector<std::string>{"Checking the setup program's payload",
+                                                           "Extracting the payload and running the self-test (failed)"}));
     ASSERT_GE(lines.size(), 2u);
     EXPECT_EQ(lines[lines.size() - 2], "Failed: Payload is empty.");
     EXPECT_EQ(lines.back(), "Exit code 1");
