@@ -35,7 +35,9 @@ def section() -> str:
 
 {product.setup_file_name} installs per user, without administrator rights, into
 `{product.default_folder}` unless `--dir` names another folder. Run it as the user
-whose installation it is. These command lines run without a window or a question
+whose installation it is: it refuses to run as the system account (LocalSystem, which
+deployment tools use unless told otherwise), where it would install for nobody, and
+exits with 1. These command lines run without a window or a question
 (`{facts.PASSIVE_SWITCH}` shows the progress window instead, with no questions, and
 closes it at the end; it cannot be combined with `{facts.SILENT_SWITCH}`):
 
@@ -43,13 +45,16 @@ closes it at the end; it cannot be combined with `{facts.SILENT_SWITCH}`):
 {described}
 ```
 
-A path with a blank goes in double quotes, as in `--dir "C:\\Apps\\Vid lark"`.
+A path with a blank goes in double quotes, as in `--dir "C:\\Apps\\Vid lark"`
+(a closing backslash, `"C:\\Apps\\Vid lark\\"`, is accepted too).
 Repair and uninstall use the copy of {product.setup_file_name} in the installation
 folder. The uninstall hands over to a temporary copy of itself; a silent or passive
 uninstall waits for that copy and returns its result. One setup run of a user goes at a
 time: a second one waits for the first, up to a minute, and then ends with 1618. An install over an existing installation
 replaces it in place: a newer version is installed, and so upgraded, by its
-own silent install command. The .NET Desktop Runtime {product.required_runtime.split('.')[0]} (at least {product.required_runtime}) and the WebView2 runtime are
+own silent install command. An install into another folder moves the installation: once the
+new one is complete, the earlier folder loses the files its installation owned, and whatever
+else is there stays (a file that cannot be removed is a warning in the setup log). The .NET Desktop Runtime {product.required_runtime.split('.')[0]} (at least {product.required_runtime}) and the WebView2 runtime are
 downloaded and installed when they are missing; the runtime's installer asks for
 elevation, so deploy both runtimes first on machines where users are not administrators.
 
@@ -61,10 +66,13 @@ elevation, so deploy both runtimes first on machines where users are not adminis
 
 ### Logs
 
-Both are in the user's temporary folder (`%TEMP%`):
+Both are in the user's temporary folder (`%TEMP%`), or in the user's local application
+data folder (`%LOCALAPPDATA%`) when `%TEMP%` names a folder that does not exist. Neither
+is written through a link at its name.
 
 - `{product.error_log_name}`: the message of the last failed silent or passive run (UTF-16LE).
-- `{facts.SETUP_LOG_NAME}`: every run's steps and warnings, appended (UTF-8).
+- `{facts.SETUP_LOG_NAME}`: every run's steps and warnings, appended (UTF-8). At about 1 MB it
+  is moved to `{facts.PREVIOUS_SETUP_LOG_NAME}`, replacing the one before.
 
 ### Detection rule
 

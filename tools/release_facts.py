@@ -25,6 +25,8 @@ PLACEHOLDER_INSTALLER_URL = "https://placeholder.invalid/set-VIDLARK_INSTALLER_U
 
 # The general log of every run, beside the error log in the user's temporary folder.
 SETUP_LOG_NAME = "Vidlark-setup.log"
+# Where that log goes at about 1 MB, replacing the one before.
+PREVIOUS_SETUP_LOG_NAME = "Vidlark-setup.previous.log"
 
 # The vendors' own package identifiers of the two prerequisites.
 RUNTIME_PACKAGE = "Microsoft.DotNet.DesktopRuntime.10"

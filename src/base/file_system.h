@@ -1,5 +1,7 @@
 #pragma once
 
+#include <windows.h>
+
 #include <string>
 
 namespace vidlark {
@@ -8,5 +10,13 @@ namespace vidlark {
 // filesystem_error "exists" with the path; libstdc++ would name its internal
 // "status" call instead.
 bool PathExists(const std::wstring& path);
+
+// The path of an open file or folder with every link, short name and
+// substituted drive resolved ("\\?\C:\..."); empty when it cannot be read.
+std::wstring FinalPathOf(HANDLE handle);
+
+// FinalPathOf an existing file or folder, opened without changing it; empty
+// when it cannot be opened.
+std::wstring FinalPathName(const std::wstring& path);
 
 }  // namespace vidlark

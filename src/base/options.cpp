@@ -85,7 +85,11 @@ Options ParseCommandLine(int argc, wchar_t** argv)
             if (CommandWordEquals(argument, L"--language")) {
                 options.language = CommandWordEquals(value, L"ru") ? L"ru" : L"en";
             } else if (CommandWordEquals(argument, L"--dir")) {
-                options.installDir = value;
+                // A quoted folder that ends in a backslash ("C:\Apps\Vid lark\"),
+                // as batch files and package managers write it, arrives with
+                // its closing quote escaped into the value. No Windows path
+                // holds a quote.
+                options.installDir = value.ends_with(L'"') ? value.substr(0, value.size() - 1) : value;
             } else {
                 options.waitPid = ParseProcessId(value);
             }

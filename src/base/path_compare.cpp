@@ -38,4 +38,13 @@ bool SameFolderText(std::wstring_view left, std::wstring_view right)
     return SamePathText(WithoutTrailingSeparators(left), WithoutTrailingSeparators(right));
 }
 
+bool IsSameOrInsideFolder(std::wstring_view path, std::wstring_view folder)
+{
+    const std::wstring_view base = WithoutTrailingSeparators(folder);
+    if (base.empty() || path.size() < base.size() || !SamePathText(path.substr(0, base.size()), base)) {
+        return false;
+    }
+    return path.size() == base.size() || IsPathSeparator(base.back()) || IsPathSeparator(path[base.size()]);
+}
+
 }  // namespace vidlark

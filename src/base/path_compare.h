@@ -22,4 +22,8 @@ std::wstring_view WithoutTrailingSeparators(std::wstring_view folder);
 // "C:\Apps\Vidlark" (as the parent of a file always reads) are one folder.
 bool SameFolderText(std::wstring_view left, std::wstring_view right);
 
+// Whether `path` is `folder` or lies below it, compared as SamePathText does,
+// element by element: "C:\Apps\Vidlark2" is not inside "C:\Apps\Vidlark".
+bool IsSameOrInsideFolder(std::wstring_view path, std::wstring_view folder);
+
 }  // namespace vidlark

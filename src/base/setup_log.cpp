@@ -1,17 +1,21 @@
 #include "base/setup_log.h"
 
+#include "base/log_file.h"
 #include "base/text_conversion.h"
 #include "base/unique_handle.h"
 
 #include <cstdio>
 #include <exception>
-#include <vector>
 
 namespace vidlark {
 
 namespace {
 
 constexpr const wchar_t* SetupLogName = L"Vidlark-setup.log";
+
+// Every run appends a few kilobytes; past this the log goes aside to one
+// previous file, so that a machine that runs setup daily keeps its disk.
+constexpr LONGLONG RotationBytes = 1024 * 1024;
 
 // Wine does not make an append-only handle's writes atomic between
 // processes: two of them lose or overwrite each other's lines. A named
@@ -21,8 +25,6 @@ constexpr const wchar_t* LogMutexName = L"Local\\VidlarkSetupLogWriter";
 // Longer than any one write of a few hundred bytes takes; a writer that
 // somehow holds the mutex longer must not stall the run.
 constexpr DWORD LogMutexWaitMs = 2000;
-
-constexpr DWORD PathBufferLength = 32768;
 
 class MutexLock {
 public:
@@ -65,12 +67,16 @@ void Log(std::wstring_view text) noexcept
 
 std::wstring SetupLogPath()
 {
-    std::vector<wchar_t> buffer(PathBufferLength, L'\0');
-    const DWORD length = GetTempPathW(PathBufferLength, buffer.data());
-    if (length == 0 || length >= PathBufferLength) {
-        return {};
-    }
-    return std::wstring(buffer.data(), length) + SetupLogName;
+    const std::wstring folder = LogFolderPath();
+    return folder.empty() ? std::wstring() : folder + SetupLogName;
+}
+
+std::wstring PreviousSetupLogPath(const std::wstring& path)
+{
+    constexpr std::wstring_view extension = L".log";
+    const bool named = path.size() >= extension.size() &&
+                       path.compare(path.size() - extension.size(), extension.size(), extension) == 0;
+    return (named ? path.substr(0, path.size() - extension.size()) : path) + L".previous.log";
 }
 
 std::string FormatSetupLogLine(const SYSTEMTIME& utcTime, DWORD processId, std::wstring_view text)
@@ -95,13 +101,24 @@ bool AppendWholeLine(const std::wstring& path, std::string_view line)
 {
     UniqueKernelHandle mutex(CreateMutexW(/* lpMutexAttributes */ nullptr, /* bInitialOwner */ FALSE, LogMutexName));
     const MutexLock lock(mutex.Get());
-    // Readers, and another writer that could not get the mutex, may hold it too.
-    UniqueFileHandle file(CreateFileW(path.c_str(), FILE_APPEND_DATA,
-                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                      /* lpSecurityAttributes */ nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                                      /* hTemplateFile */ nullptr));
+    // Readers, and another writer that could not get the mutex, may hold it
+    // too; the rotation renames it under them.
+    constexpr DWORD access = FILE_APPEND_DATA | FILE_READ_ATTRIBUTES;
+    constexpr DWORD sharing = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+    UniqueFileHandle file = OpenLogFile(path, access, sharing);
     if (!file) {
         return false;
+    }
+    LARGE_INTEGER size{};
+    if (GetFileSizeEx(file.Get(), &size) && size.QuadPart >= RotationBytes) {
+        file.Reset();
+        // A rename replaces a link at the previous file's name, never what
+        // it points to. When the move fails the log just grows.
+        MoveFileExW(path.c_str(), PreviousSetupLogPath(path).c_str(), MOVEFILE_REPLACE_EXISTING);
+        file = OpenLogFile(path, access, sharing);
+        if (!file) {
+            return false;
+        }
     }
     DWORD written = 0;
     return WriteFile(file.Get(), line.data(), static_cast<DWORD>(line.size()), &written, nullptr) &&

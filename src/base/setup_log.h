@@ -18,8 +18,12 @@ void LogSetupLine(const std::wstring& text);
 // purpose (a legacy folder kept, data not carried over).
 void LogSetupWarning(const std::wstring& text);
 
-// The full path of the log; empty when the temporary folder is unknown.
+// The full path of the log (in LogFolderPath); empty when no folder is known.
 std::wstring SetupLogPath();
+
+// Where a log of about 1 MB is moved before the next line: "x.log" becomes
+// "x.previous.log", replacing the one before.
+std::wstring PreviousSetupLogPath(const std::wstring& path);
 
 // One record as it is written: "2026-12-16 00:05:07.123Z [1234] text" and
 // CR LF. Line breaks inside the text become spaces, so a record is always
@@ -27,7 +31,9 @@ std::wstring SetupLogPath();
 std::string FormatSetupLogLine(const SYSTEMTIME& utcTime, DWORD processId, std::wstring_view text);
 
 // Appends `line` to the file at `path` as one whole write, serialised with
-// every other process that appends the same way; false when it could not.
+// every other process that appends the same way, first moving a file of about
+// 1 MB aside (PreviousSetupLogPath). False when it could not, and for a
+// link at `path`, which is never written through (OpenLogFile).
 bool AppendWholeLine(const std::wstring& path, std::string_view line);
 
 // Logs the steps of one flow with the time each took: Begin ends the step

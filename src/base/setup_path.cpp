@@ -1,6 +1,7 @@
 #include "base/setup_path.h"
 
 #include "base/errors.h"
+#include "base/log_file.h"
 #include "base/unique_handle.h"
 #include "base/product_identity.h"
 
@@ -68,14 +69,14 @@ std::wstring CreateTempSetupFolder()
 
 void WriteErrorLog(const std::wstring& message)
 {
-    const std::wstring temp = QueryTempPath();
-    if (temp.empty()) {
+    const std::wstring folder = LogFolderPath();
+    if (folder.empty()) {
         return;
     }
-    const std::wstring path = temp + ErrorLogName;
-    UniqueFileHandle file(CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, /* lpSecurityAttributes */ nullptr,
-                                      CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, /* hTemplateFile */ nullptr));
-    if (!file) {
+    // Replaced whole, but never through a link: creating it "always" would
+    // empty whatever file a link at its name leads to.
+    UniqueFileHandle file = OpenLogFile(folder + ErrorLogName, GENERIC_WRITE | FILE_READ_ATTRIBUTES, FILE_SHARE_READ);
+    if (!file || !SetEndOfFile(file.Get())) {
         return;
     }
     const wchar_t byteOrderMark = 0xFEFF;

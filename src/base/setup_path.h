@@ -15,8 +15,9 @@ std::wstring GetTempFolderPath(const std::wstring& context);
 // file or a folder link of that name is refused, and left as it is.
 std::wstring CreateTempSetupFolder();
 
-// Replaces "<temp>\Vidlark-bootstrapper-error.log" with a UTF-16LE byte order
-// mark and the message. Never fails visibly.
+// Replaces "Vidlark-bootstrapper-error.log" in the log folder (LogFolderPath)
+// with a UTF-16LE byte order mark and the message; a link at that name is
+// left alone. Never fails visibly.
 void WriteErrorLog(const std::wstring& message);
 
 }  // namespace vidlark

@@ -1,6 +1,7 @@
 #include "base/errors.h"
 #include "base/options.h"
 #include "bootstrap/result_channel.h"
+#include "bootstrap/system_account.h"
 #include "base/setup_log.h"
 #include "base/setup_path.h"
 #include "base/setup_run_lock.h"
@@ -118,6 +119,7 @@ int UninstallForFirstProcess(HINSTANCE instance, const Options& options, const R
 // Past the command line; the mode decides only who hears of a failure.
 int RunChosenMode(HINSTANCE instance, const Options& options, UniqueArgumentVector& arguments, int argumentCount)
 {
+    RefuseRunningAsSystemAccount();
     // A first process that waits for this copy's result does not end before
     // it has it: waiting for it here would only cost the full 30 seconds.
     std::optional<ResultChannel> firstProcess;

@@ -6,6 +6,7 @@
 #include "base/setup_log.h"
 #include "base/text_conversion.h"
 #include "install/legacy_cleanup.h"
+#include "install/moved_installation.h"
 #include "install/native_hosts.h"
 #include "install/process_stop.h"
 #include "base/product_identity.h"
@@ -157,6 +158,8 @@ void RunInstallFlow(const Options& options, const std::wstring& installFolder, c
 {
     const ProductIdentity& product = CurrentProduct();
     const std::wstring stagingFolder = JoinPath(tempFolder, StagingFolderName);
+    // Before this run records its own folder in the entry.
+    const std::wstring recordedFolder = RecordedInstallFolder();
 
     LoggedSteps steps;
     steps.Begin(L"Extracting the payload");
@@ -214,6 +217,9 @@ void RunInstallFlow(const Options& options, const std::wstring& installFolder, c
 
     steps.Begin(L"Removing the legacy product");
     CleanUpLegacyProduct(installFolder, options.waitPid);
+    // Left where it was, an earlier installation elsewhere would keep its
+    // files with nothing that points at them any more.
+    RemoveInstallationMovedFrom(recordedFolder, installFolder, options.waitPid);
     if (options.launch) {
         steps.Begin(L"Starting the application");
         LaunchApplication(installFolder);

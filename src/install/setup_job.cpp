@@ -7,6 +7,7 @@
 #include "base/text_conversion.h"
 #include "base/unique_handle.h"
 #include "install/install_transaction.h"
+#include "install/setup_debris.h"
 #include "base/product_identity.h"
 #include "payload/folder_removal.h"
 #include "payload/payload_archive.h"
@@ -95,6 +96,8 @@ int RunSetupJobOn(WORD architecture, const Options& options, const ProgressCallb
             if (!RemoveFolderTree(tempFolder)) {
                 LogSetupWarning(L"The temporary folder " + tempFolder + L" could not be removed completely.");
             }
+            // Killed runs and uninstaller copies cannot remove their own.
+            RemoveEarlierSetupFolders();
         });
         try {
             RunWork(options, tempFolder, progress, handOver.firstProcess);

@@ -166,7 +166,7 @@ void EnsureDesktopRuntime(const Options& options, const std::wstring& tempFolder
         return;
     }
 
-    const std::wstring installerPath = tempFolder + L"\\windowsdesktop-runtime-10.0.12-win-x64.exe";
+    const std::wstring installerPath = tempFolder + L"\\" + RuntimeInstallerFileName;
     std::wstring lastError;
     for (int attempt = 1; attempt <= Attempts; ++attempt) {
         RemoveInstallerFile(installerPath);

@@ -39,7 +39,7 @@ void EnsureWebView(const std::wstring& downloadFolder, const ProgressCallback& p
     if (IsWebViewInstalled()) {
         return;
     }
-    const std::wstring bootstrapperPath = JoinPath(downloadFolder, L"MicrosoftEdgeWebview2Setup.exe");
+    const std::wstring bootstrapperPath = JoinPath(downloadFolder, WebViewBootstrapperFileName);
     const auto report = [&](int percent) {
         if (progress) {
             progress(percent, DownloadingText);

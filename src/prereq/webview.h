@@ -6,6 +6,9 @@
 
 namespace vidlark {
 
+// The downloaded bootstrapper, in the job's temporary folder.
+inline constexpr const wchar_t* WebViewBootstrapperFileName = L"MicrosoftEdgeWebview2Setup.exe";
+
 // True when one of the four EdgeUpdate registrations holds a real version
 // ("pv" neither empty nor "0.0.0.0"). Never throws.
 bool IsWebViewInstalled();

@@ -32,5 +32,26 @@ TEST(PathCompare, FoldersMatchIgnoringCaseAndATrailingSeparator)
     }
 }
 
+TEST(PathCompare, InsideAFolderMeansBelowOneOfItsElements)
+{
+    const struct {
+        const wchar_t* path;
+        const wchar_t* folder;
+        bool inside;
+    } cases[] = {
+        {L"\\\\?\\C:\\Apps\\Vidlark", L"\\\\?\\C:\\Apps\\Vidlark", true},
+        {L"\\\\?\\C:\\Apps\\Vidlark\\sub", L"\\\\?\\C:\\Apps\\Vidlark", true},
+        {L"\\\\?\\c:\\apps\\vidlark\\sub", L"\\\\?\\C:\\Apps\\Vidlark\\", true},
+        {L"\\\\?\\C:\\Apps\\Vidlark2", L"\\\\?\\C:\\Apps\\Vidlark", false},
+        {L"\\\\?\\C:\\Apps", L"\\\\?\\C:\\Apps\\Vidlark", false},
+        {L"C:\\Apps", L"C:\\", true},
+        {L"D:\\Apps", L"C:\\", false},
+        {L"C:\\Apps", L"", false},
+    };
+    for (const auto& test : cases) {
+        EXPECT_EQ(IsSameOrInsideFolder(test.path, test.folder), test.inside) << test.path << L" | " << test.folder;
+    }
+}
+
 }  // namespace
 }  // namespace vidlark

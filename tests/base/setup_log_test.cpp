@@ -1,5 +1,8 @@
 #include "base/setup_log.h"
 
+#include "base/text_conversion.h"
+#include "base/unique_handle.h"
+
 #include "support/process_driver.h"
 #include "support/temp_folder.h"
 
@@ -7,8 +10,10 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace vidlark {
@@ -85,6 +90,76 @@ TEST(SetupLogFile, WritersInSeveralProcessesNeitherLoseNorTearLines)
     std::sort(written.begin(), written.end());
     EXPECT_EQ(written.size(), expected.size());
     EXPECT_TRUE(written == expected) << "lines lost or torn";
+}
+
+// A writer ended while it held the log's lock leaves it abandoned. The next
+// writer receives it and must give it back: kept, every other process would
+// wait out its time-out on each line it writes.
+TEST(SetupLogFile, AWriterThatReceivesAnAbandonedLockGivesItBack)
+{
+    const test::TempFolder temp;
+    const std::wstring path = temp / L"setup.log";
+    constexpr const wchar_t* lockName = L"Local\\VidlarkSetupLogWriter";
+    // Keeps the lock in existence between its holders.
+    const UniqueKernelHandle lock(CreateMutexW(nullptr, FALSE, lockName));
+    ASSERT_TRUE(lock);
+    std::thread([] {
+        const UniqueKernelHandle held(CreateMutexW(nullptr, FALSE, lockName));
+        const DWORD taken = WaitForSingleObject(held.Get(), 10000);
+        ASSERT_TRUE(taken == WAIT_OBJECT_0 || taken == WAIT_ABANDONED);
+        // The thread ends without releasing it.
+    }).join();
+
+    ASSERT_TRUE(AppendWholeLine(path, "after the abandoned writer\r\n"));
+    EXPECT_EQ(test::ReadFileBytes(path), "after the abandoned writer\r\n");
+
+    DWORD takenByAnother = WAIT_FAILED;
+    std::thread([&] {
+        takenByAnother = WaitForSingleObject(lock.Get(), 10000);
+        if (takenByAnother == WAIT_OBJECT_0 || takenByAnother == WAIT_ABANDONED) {
+            ReleaseMutex(lock.Get());
+        }
+    }).join();
+    EXPECT_EQ(takenByAnother, static_cast<DWORD>(WAIT_OBJECT_0)) << "the lock stayed with the writer that received it";
+}
+
+TEST(SetupLogFile, AboutOneMegabyteIsMovedAsideToOnePreviousFile)
+{
+    const test::TempFolder temp;
+    const std::wstring path = temp / L"Vidlark-setup.log";
+    const std::wstring previous = temp / L"Vidlark-setup.previous.log";
+    EXPECT_EQ(PreviousSetupLogPath(path), previous);
+    test::WriteFileBytes(previous, "the log before the previous one\r\n");
+    const std::string nearlyFull(1024 * 1024 - 10, 'x');
+    test::WriteFileBytes(path, nearlyFull);
+
+    // Under the size, a line is appended, even one that takes it past it.
+    ASSERT_TRUE(AppendWholeLine(path, "still appended\r\n"));
+    EXPECT_EQ(test::ReadFileBytes(path), nearlyFull + "still appended\r\n");
+    // At the size, the log goes aside first, replacing the previous one.
+    ASSERT_TRUE(AppendWholeLine(path, "a fresh log\r\n"));
+    EXPECT_EQ(test::ReadFileBytes(path), "a fresh log\r\n");
+    EXPECT_EQ(test::ReadFileBytes(previous), nearlyFull + "still appended\r\n");
+}
+
+// Wine shows a symbolic link to a file as a plain file; the black-box tests
+// meet a real one. What Windows code can make here: a second name of another
+// file, and a folder in the log's place.
+TEST(SetupLogFile, NeverWritesThroughAnotherNameOfAFile)
+{
+    const test::TempFolder temp;
+    const std::wstring elsewhere = temp / L"elsewhere.txt";
+    test::WriteFileBytes(elsewhere, "someone's file\r\n");
+    const std::wstring hardLink = temp / L"hard-link.log";
+    ASSERT_TRUE(CreateHardLinkW(hardLink.c_str(), elsewhere.c_str(), nullptr)) << GetLastError();
+    const std::wstring folder = temp / L"folder.log";
+    std::filesystem::create_directory(folder);
+
+    for (const std::wstring& path : {hardLink, folder}) {
+        EXPECT_FALSE(AppendWholeLine(path, "a line\r\n")) << WideToUtf8(path);
+    }
+    EXPECT_EQ(test::ReadFileBytes(elsewhere), "someone's file\r\n");
+    EXPECT_TRUE(std::filesystem::is_empty(folder));
 }
 
 }  // namespace

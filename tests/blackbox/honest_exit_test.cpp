@@ -11,32 +11,6 @@ using HonestExit = InstallationTest;
 
 constexpr DWORD RunTimeoutMs = 120000;
 
-// Sets the temporary folder of the programs this test starts, and puts the
-// old one back when it goes.
-class TemporaryFolderOverride {
-public:
-    explicit TemporaryFolderOverride(const std::wstring& folder)
-    {
-        for (const wchar_t* name : {L"TMP", L"TEMP"}) {
-            wchar_t old[32768] = {};
-            const DWORD length = GetEnvironmentVariableW(name, old, 32768);
-            saved_.emplace_back(name, length != 0 ? std::optional<std::wstring>(old) : std::nullopt);
-            SetEnvironmentVariableW(name, folder.c_str());
-        }
-    }
-    ~TemporaryFolderOverride()
-    {
-        for (const auto& [name, value] : saved_) {
-            SetEnvironmentVariableW(name, value ? value->c_str() : nullptr);
-        }
-    }
-    TemporaryFolderOverride(const TemporaryFolderOverride&) = delete;
-    TemporaryFolderOverride& operator=(const TemporaryFolderOverride&) = delete;
-
-private:
-    std::vector<std::pair<const wchar_t*, std::optional<std::wstring>>> saved_;
-};
-
 TEST_F(HonestExit, TheQuietUninstallExitsOnlyOnceTheUninstallIsDone)
 {
     // A user name with a space puts one in every temporary path.

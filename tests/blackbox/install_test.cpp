@@ -171,6 +171,16 @@ TEST_F(SilentInstall, AFolderGivenWithATrailingSeparatorIsStillOneInstallation)
     }
 }
 
+TEST_F(SilentInstall, AQuotedFolderEndingInABackslashInstallsThere)
+{
+    // As a batch file or the package manager's <INSTALLPATH> writes it: the
+    // final backslash escapes the closing quote into the value.
+    const std::wstring folder = temp / L"Vid lark";
+    ASSERT_EQ(RunSetup(L"--silent --dir \"" + folder + L"\\\""), 0u) << ErrorLogMessage();
+    EXPECT_TRUE(std::filesystem::exists(folder + L"\\Vidlark.exe"));
+    EXPECT_EQ(RegistryValues(EntryKey)[L"InstallLocation"], folder);
+}
+
 TEST_F(SilentInstall, InstallingAgainReplacesEveryFileAndRewritesEveryRecord)
 {
     const std::wstring folder = temp / L"Vidlark";

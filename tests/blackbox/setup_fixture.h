@@ -8,10 +8,37 @@
 #include <windows.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace vidlark::test {
+
+// Sets the temporary folder of the programs this test starts, and puts the
+// old one back when it goes.
+class TemporaryFolderOverride {
+public:
+    explicit TemporaryFolderOverride(const std::wstring& folder)
+    {
+        for (const wchar_t* name : {L"TMP", L"TEMP"}) {
+            wchar_t old[32768] = {};
+            const DWORD length = GetEnvironmentVariableW(name, old, 32768);
+            saved_.emplace_back(name, length != 0 ? std::optional<std::wstring>(old) : std::nullopt);
+            SetEnvironmentVariableW(name, folder.c_str());
+        }
+    }
+    ~TemporaryFolderOverride()
+    {
+        for (const auto& [name, value] : saved_) {
+            SetEnvironmentVariableW(name, value ? value->c_str() : nullptr);
+        }
+    }
+    TemporaryFolderOverride(const TemporaryFolderOverride&) = delete;
+    TemporaryFolderOverride& operator=(const TemporaryFolderOverride&) = delete;
+
+private:
+    std::vector<std::pair<const wchar_t*, std::optional<std::wstring>>> saved_;
+};
 
 // Runs the built setup program as a user or an administrator would and looks
 // at what it leaves in the user's temporary folder.
@@ -47,11 +74,11 @@ protected:
 
     // What one process wrote to the setup log, in order, each line without
     // its time and process id (UTF-8, no line break).
-    static std::vector<std::string> SetupLogLines(DWORD processId)
+    static std::vector<std::string> SetupLogLines(DWORD processId, const std::filesystem::path& log = SetupLog())
     {
         const std::string marker = "Z [" + std::to_string(processId) + "] ";
         std::vector<std::string> lines;
-        const std::string content = ReadFileBytes(SetupLog());
+        const std::string content = ReadFileBytes(log);
         for (size_t start = 0; start < content.size();) {
             size_t end = content.find("\r\n", start);
             if (end == std::string::npos) {

@@ -1,5 +1,8 @@
 #include "installation_fixture.h"
 
+#include "base/unique_handle.h"
+
+#include <optional>
 #include <regex>
 
 namespace vidlark::test {
@@ -41,6 +44,7 @@ TEST_F(SetupLogFile, ASilentInstallLogsItsCommandLineEveryStepAndItsResult)
     EXPECT_NE(lines.front().find(Utf8(arguments)), std::string::npos) << lines.front();
     EXPECT_TRUE(HasLine(lines, "Installing into " + Utf8(folder)));
     EXPECT_EQ(EndedSteps(lines), (std::vector<std::string>{
+                                     "Checking the setup program's payload",
                                      "Making sure of the .NET Desktop Runtime",
                                      "Extracting the payload",
                                      "Checking the payload's product",
@@ -66,7 +70,8 @@ TEST_F(SetupLogFile, AFailingRunLogsTheFailedStepTheMessageAndTheExitCode)
     ASSERT_EQ(WaitForExit(setup, RunTimeoutMs), 1u);
 
     const std::vector<std::string> lines = SetupLogLines(setup.id);
-    EXPECT_EQ(EndedSteps(lines), std::vector<std::string>{"Extracting the payload and running the self-test (failed)"});
+    EXPECT_EQ(EndedSteps(lines), (std::vector<std::string>{"Checking the setup program's payload",
+                                                           "Extracting the payload and running the self-test (failed)"}));
     ASSERT_GE(lines.size(), 2u);
     EXPECT_EQ(lines[lines.size() - 2], "Failed: Payload is empty.");
     EXPECT_EQ(lines.back(), "Exit code 1");
@@ -128,6 +133,78 @@ TEST_F(SetupLogFile, ALogThatCannotBeWrittenNeverFailsARun)
     }
     EXPECT_EQ(code, 0u);
     EXPECT_FALSE(std::filesystem::exists(ErrorLog()));
+}
+
+TEST_F(SetupLogFile, NeitherLogIsWrittenThroughALink)
+{
+    // Symbolic links made on the host (tests/blackbox/make_install_link_fixture.sh);
+    // Wine reads them as plain files.
+    const std::wstring symbolic = L"C:\\vidlark-install-links\\log-temp";
+    const std::wstring symbolicTarget = L"C:\\vidlark-install-links\\log-target.txt";
+    ASSERT_TRUE(std::filesystem::exists(symbolicTarget)) << "run through ctest, which makes the fixture";
+    // Second names of one file, made here.
+    const std::wstring hard = temp / L"hard";
+    const std::wstring hardTarget = temp / L"hard-target.txt";
+    WriteFileBytes(hardTarget, "someone's file\n");
+    std::filesystem::create_directories(hard);
+    for (const wchar_t* log : {L"\\Vidlark-setup.log", L"\\Vidlark-bootstrapper-error.log"}) {
+        ASSERT_TRUE(CreateHardLinkW((hard + log).c_str(), hardTarget.c_str(), nullptr)) << GetLastError();
+    }
+
+    for (const auto& [folder, target] : {std::pair{symbolic, symbolicTarget}, std::pair{hard, hardTarget}}) {
+        SCOPED_TRACE(Utf8(folder));
+        {
+            const TemporaryFolderOverride override(folder);
+            // A failing silent run writes both logs.
+            EXPECT_EQ(RunSetup(L"--silent --dir C:\\"), 1u);
+        }
+        EXPECT_EQ(ReadFileBytes(target), "someone's file\n");
+    }
+}
+
+TEST_F(SetupLogFile, ALogOfAboutOneMegabyteIsMovedAsideToOnePreviousFile)
+{
+    const std::filesystem::path previous = std::filesystem::temp_directory_path() / L"Vidlark-setup.previous.log";
+    const ScopeExit removePrevious([&] { std::filesystem::remove(previous); });
+    WriteFileBytes(previous, "the one before\r\n");
+    const std::string earlierRuns(1024 * 1024, '.');
+    WriteFileBytes(SetupLog(), earlierRuns);
+
+    ChildProcess setup = StartProgram(VIDLARK_TEST_SETUP_EXE, L"--test-core-extract");
+    ASSERT_EQ(WaitForExit(setup, RunTimeoutMs), 0u);
+    EXPECT_EQ(ReadFileBytes(previous), earlierRuns);
+    const std::string log = ReadFileBytes(SetupLog());
+    EXPECT_LT(log.size(), 64u * 1024);
+    EXPECT_NE(log.find("] Vidlark Setup 1.6.49 started: "), std::string::npos);
+    EXPECT_EQ(SetupLogLines(setup.id).back(), "Exit code 0");
+}
+
+TEST_F(SetupLogFile, WithTheTemporaryFolderMissingBothLogsGoToLocalApplicationData)
+{
+    const std::filesystem::path localData = ShellFolder(CSIDL_LOCAL_APPDATA);
+    const std::filesystem::path errorLog = localData / L"Vidlark-bootstrapper-error.log";
+    const std::filesystem::path setupLog = localData / L"Vidlark-setup.log";
+    const auto removeBoth = [&] {
+        std::filesystem::remove(errorLog);
+        std::filesystem::remove(setupLog);
+    };
+    removeBoth();
+    const ScopeExit removeAfter(removeBoth);
+
+    DWORD processId = 0;
+    {
+        const TemporaryFolderOverride override(L"C:\\vidlark-no-such-temp");
+        ChildProcess setup = StartProgram(VIDLARK_TEST_SETUP_EXE, L"--silent " + DirArgument(temp / L"Vidlark"));
+        processId = setup.id;
+        ASSERT_EQ(WaitForExit(setup, RunTimeoutMs), 1u);
+    }
+    const std::string message = ReadFileBytes(errorLog);
+    const std::string expectedStart = LogBytes(L"Could not create the temporary setup folder: ");
+    EXPECT_EQ(message.substr(0, expectedStart.size()), expectedStart);
+    const std::vector<std::string> lines = SetupLogLines(processId, setupLog);
+    ASSERT_FALSE(lines.empty()) << "nothing in " << setupLog;
+    EXPECT_EQ(lines.back(), "Exit code 1");
+    EXPECT_FALSE(std::filesystem::exists("C:\\vidlark-no-such-temp"));
 }
 
 }  // namespace

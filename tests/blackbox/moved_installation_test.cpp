@@ -1,0 +1,63 @@
+#include "installation_fixture.h"
+
+#include "base/unique_handle.h"
+
+#include <algorithm>
+
+namespace vidlark::test {
+namespace {
+
+using InstallElsewhere = InstallationTest;
+
+constexpr DWORD RunTimeoutMs = 120000;
+
+std::vector<std::wstring> SortedFilesBelow(const std::filesystem::path& folder)
+{
+    std::vector<std::wstring> files = FilesBelow(folder);
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+TEST_F(InstallElsewhere, RemovesWhatTheEarlierInstallationOwnedAndKeepsTheRest)
+{
+    const std::wstring earlier = temp / L"Earlier";
+    const std::wstring later = temp / L"Later";
+    ASSERT_TRUE(Install(earlier));
+    WriteFileBytes(earlier + L"\\notes.txt", "the user's");
+    WriteFileBytes(earlier + L"\\extension\\mine.js", "the user's too");
+
+    ASSERT_TRUE(Install(later));
+    EXPECT_EQ(SortedFilesBelow(earlier), (std::vector<std::wstring>{L"extension/mine.js", L"notes.txt"}));
+    EXPECT_TRUE(std::filesystem::exists(later + L"\\Vidlark.exe"));
+    EXPECT_EQ(RegistryValues(EntryKey)[L"InstallLocation"], later);
+    EXPECT_EQ(DefaultValue(HostKeys[0]), later + L"\\com.orvanta.vidlark.json");
+    EXPECT_EQ(ReadShortcut(DesktopLink(L"Vidlark.lnk")).value_or(ShortcutFields{}).target, later + L"\\Vidlark.exe");
+
+    ASSERT_TRUE(Uninstall(later));
+    EXPECT_EQ(FilesBelow(later), std::vector<std::wstring>{});
+}
+
+TEST_F(InstallElsewhere, AnEarlierFileThatCannotGoIsAWarningAndTheInstallSucceeds)
+{
+    const std::wstring earlier = temp / L"Earlier";
+    const std::wstring later = temp / L"Later";
+    ASSERT_TRUE(Install(earlier));
+    // Open without shared deletion, as a scanner may hold a file.
+    const UniqueFileHandle held(CreateFileW((earlier + L"\\Vidlark.exe").c_str(), GENERIC_READ, FILE_SHARE_READ,
+                                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    ASSERT_TRUE(held);
+
+    ChildProcess setup = StartProgram(VIDLARK_TEST_SETUP_EXE, L"--silent " + DirArgument(later));
+    ASSERT_EQ(WaitForExit(setup, RunTimeoutMs), 0u) << ErrorLogMessage();
+    EXPECT_TRUE(std::filesystem::exists(later + L"\\Vidlark.exe"));
+    EXPECT_EQ(RegistryValues(EntryKey)[L"InstallLocation"], later);
+    const std::vector<std::string> lines = SetupLogLines(setup.id);
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
+        return line.rfind("WARNING: The earlier installation in " + Utf8(earlier), 0) == 0;
+    })) << "no warning in " << SetupLog();
+    // Its record stays, for an uninstall of that folder to finish.
+    EXPECT_TRUE(std::filesystem::exists(earlier + L"\\.vidlark-install.json"));
+}
+
+}  // namespace
+}  // namespace vidlark::test
