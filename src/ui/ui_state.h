@@ -7,6 +7,7 @@
 
 #include <exception>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace vidlark {
@@ -24,6 +25,8 @@ inline constexpr int BrowseButtonId = 1011;
 inline constexpr int DesktopShortcutCheckId = 1012;
 inline constexpr int StartMenuShortcutCheckId = 1013;
 inline constexpr int ExtensionFolderButtonId = 1014;
+inline constexpr int BackButtonId = 1015;
+inline constexpr int FolderMessageId = 1016;
 
 // A child control and where it belongs at 96 DPI; the layout scales it to
 // the window's DPI (and moves it down when a text above it needs room).
@@ -48,6 +51,10 @@ struct UiState {
     HWND desktopShortcutCheck = nullptr;
     HWND startMenuShortcutCheck = nullptr;
     HWND launchCheck = nullptr;
+    // "Back" beside "Retry" after a failed run; the refusal of a folder under
+    // the folder box. Both hidden until needed.
+    HWND backButton = nullptr;
+    HWND folderMessage = nullptr;
     SetupPage page = SetupPage::LanguagePage;
     HFONT font = nullptr;
     HBRUSH backgroundBrush = nullptr;
@@ -72,6 +79,11 @@ struct UiState {
     int dpi = DesignDpi;
     SIZE designClient{};
     std::vector<PlacedControl> placed;
+    // The control that had the focus when the window was deactivated: the
+    // default processing would give it to the window itself on the way back.
+    HWND focusBeforeDeactivation = nullptr;
+    // The folder of the last successful run, as its worker resolved it.
+    std::wstring installFolder;
 };
 
 }  // namespace vidlark

@@ -4,6 +4,7 @@
 
 #include <cwchar>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace vidlark {
@@ -176,6 +177,28 @@ void SettlePage(UiState& state)
     SetFocus(id != 0 ? GetDlgItem(state.window, id) : state.window);
 }
 
+bool KeepFocusAcrossActivation(UiState& state, WORD activation, bool minimized)
+{
+    if (activation == WA_INACTIVE) {
+        state.focusBeforeDeactivation = FocusedChild(state);
+        return false;
+    }
+    if (minimized || state.focusBeforeDeactivation == nullptr) {
+        return false;
+    }
+    HWND target = std::exchange(state.focusBeforeDeactivation, nullptr);
+    // The page changed meanwhile (a run ended): its own control then.
+    if (!IsActionable(target) || !IsChild(state.window, target)) {
+        const int id = ActionControlId(state.page, state.busy);
+        target = id != 0 ? GetDlgItem(state.window, id) : nullptr;
+    }
+    if (!IsActionable(target)) {
+        return false;
+    }
+    SetFocus(target);
+    return true;
+}
+
 void HideFocusCues(const UiState& state)
 {
     // The system's "always show keyboard cues" setting is not consulted:
@@ -191,7 +214,7 @@ void UpdateFocusCues(UiState& state, WPARAM change)
         return;
     }
     state.focusCuesHidden = hidden;
-    for (const HWND control : {state.languageList, state.primaryButton, state.secondaryButton}) {
+    for (const HWND control : {state.languageList, state.primaryButton, state.secondaryButton, state.backButton}) {
         if (control != nullptr) {
             InvalidateRect(control, /* lpRect */ nullptr, /* bErase */ TRUE);
         }

@@ -32,6 +32,7 @@ constexpr WindowTexts English{
     L"Already installed? The extension needs to be reloaded too:\r\n"
     L"Click the circular Reload arrow on the Vidlark card.\r\n"
     L"Then refresh any open video pages.",
+    L"Back",
 };
 
 constexpr WindowTexts Russian{
@@ -64,6 +65,7 @@ constexpr WindowTexts Russian{
     L"Расширение уже установлено? Его тоже нужно обновить:\r\n"
     L"Нажмите значок круглой стрелки «Перезагрузить» на карточке\r\n"
     L"Vidlark. Затем обновите открытые страницы с видео.",
+    L"Назад",
 };
 
 }  // namespace

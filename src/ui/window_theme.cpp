@@ -183,6 +183,7 @@ bool DrawItem(const DRAWITEMSTRUCT& item)
         return true;
     case PrimaryButtonId:
     case SecondaryButtonId:
+    case BackButtonId:
         DrawButton(item, item.CtlID == PrimaryButtonId);
         return true;
     default:
