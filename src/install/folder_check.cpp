@@ -121,14 +121,15 @@ std::optional<FolderRefusal> RefuseFolderText(const std::wstring& typed, std::si
     if (IsBlank(typed)) {
         return FolderRefusal{FolderFault::Blank, L"", 0, L"no folder typed"};
     }
+    // A leading blank or a missing drive is the first thing to mend.
+    if (!IsFullPath(typed)) {
+        return FolderRefusal{FolderFault::NotFullPath, typed, 0, L"not a full path"};
+    }
     const std::size_t root = RootLength(typed);
     for (const std::wstring& name : SplitPathElements(std::wstring_view(typed).substr(root))) {
         if (std::any_of(name.begin(), name.end(), IsForbiddenInNames)) {
             return FolderRefusal{FolderFault::ForbiddenCharacters, name, 0, L"a name with forbidden characters"};
         }
-    }
-    if (!IsFullPath(typed)) {
-        return FolderRefusal{FolderFault::NotFullPath, typed, 0, L"not a full path"};
     }
     std::wstring folder;
     try {

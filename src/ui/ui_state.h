@@ -65,6 +65,9 @@ struct UiState {
     // the system's dispatch code, so the handler ends the window and
     // RunSetupWindow throws it again once the message loop has ended.
     std::exception_ptr failure;
+    // The key that went down last and has not come up yet: its next
+    // WM_KEYDOWN is an auto-repeat.
+    WPARAM heldKey = 0;
     // Focus rectangles are drawn only once the user has used a key.
     bool focusCuesHidden = true;
     // GetTickCount at the last page change: presses until a double-click

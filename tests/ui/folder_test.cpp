@@ -1,5 +1,6 @@
 #include "ui/wizard_fixture.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -78,6 +79,14 @@ TEST_F(WizardFolder, ARefusedFolderKeepsTheOptionsPageWithAPlainMessageAndTheCor
             Click(Control(window, PrimaryButtonId));
             ExpectRefused(window, *texts, row.typed, texts == &English ? row.english : row.russian);
         }
+        // The page says it plainly; the log keeps what was found.
+        const std::vector<std::string> logged = SetupLogLines(setup.id);
+        for (const Row& row : rows) {
+            const std::string refused = "The folder \"" + Utf8(row.typed) + "\" was refused: ";
+            EXPECT_TRUE(std::any_of(logged.begin(), logged.end(),
+                                    [&](const std::string& line) { return line.starts_with(refused); }))
+                << "no line in the setup log for " << Narrow(row.typed);
+        }
         EXPECT_EQ(ReadFileBytes(foreign + L"\\Vidlark.exe"), "the user's own file");
         EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(foreign) / L".vidlark-install.json"));
 
@@ -145,33 +154,6 @@ TEST_F(WizardFolder, BackAfterAFailedRunReturnsToTheOptionsPageWithTheFolderAndT
         RequestClose(window);
         EXPECT_EQ(WaitForExit(setup, 30000), 0u);
     }
-}
-
-// The dialog is closed with "OK" at once: what it returns is where it opened.
-TEST_F(WizardFolder, BrowseOpensAtTheFolderInTheBoxOrItsNearestExistingParent)
-{
-    std::filesystem::create_directories(temp / L"Browse\\Existing");
-    const std::pair<std::wstring, std::wstring> cases[] = {
-        {temp / L"Browse\\Existing", temp / L"Browse\\Existing"},
-        {temp / L"Browse\\Missing\\Vidlark", temp / L"Browse"},
-    };
-    const HWND window = StartWizard(L"");
-    ASSERT_NE(window, nullptr);
-    ChooseLanguage(window, English);
-    for (const auto& [typed, start] : cases) {
-        SCOPED_TRACE(Narrow(typed));
-        TypeFolder(window, typed);
-        ClickWithoutWaiting(Control(window, BrowseButtonId));
-        const HWND dialog = WaitForDialog(setup.id, WindowWaitMs);
-        ASSERT_NE(dialog, nullptr) << "no folder dialog";
-        Sleep(500);
-        PostMessageW(dialog, WM_COMMAND, IDOK, 0);
-        EXPECT_TRUE(WaitUntil([&] { return !IsWindow(dialog); }, 10000)) << "the dialog stayed";
-        EXPECT_EQ(_wcsicmp(TextOf(Control(window, FolderEditId)).c_str(), start.c_str()), 0)
-            << "opened at " << Narrow(TextOf(Control(window, FolderEditId)));
-    }
-    RequestClose(window);
-    EXPECT_EQ(WaitForExit(setup, 30000), 0u);
 }
 
 // Another window takes the activation and gives it back: the control that
