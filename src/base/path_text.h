@@ -21,4 +21,24 @@ std::wstring JoinPath(const std::wstring& folder, std::wstring_view name);
 // count as one, and a trailing separator yields a final empty element.
 std::vector<std::wstring> SplitPathElements(std::wstring_view path);
 
+// How many leading characters of a path name its root: "C:",
+// "\\server\share", "\\?\C:", "\\?\UNC\server\share" (and the same with
+// "\\.\"). The standard library's path splits such roots wrongly here.
+size_t RootLength(std::wstring_view path);
+
+// True when nothing but separators follows the root.
+bool IsRoot(std::wstring_view path);
+
+// A path that the current folder has no say in: a drive letter with its
+// separator, a network share, or an extended-length path.
+bool IsFullPath(std::wstring_view path);
+
+// The path without trailing separators, except one right after its root
+// ("C:\" stays; "C:" alone would mean the drive's current folder).
+std::wstring WithoutTrailingSeparators(std::wstring path);
+
+// The folder that holds the path's last element, without trailing
+// separators; a root is its own parent.
+std::wstring ParentPath(std::wstring path);
+
 }  // namespace vidlark

@@ -100,23 +100,6 @@ void CopySetupProgram(const std::wstring& setupPath, const std::wstring& install
     }
 }
 
-// Every file the run will own, in files-manifest order: the payload, the
-// setup program, then the host manifests.
-std::vector<std::string> PlannedOwnedFiles(const std::vector<PayloadEntry>& payload)
-{
-    const ProductIdentity& product = CurrentProduct();
-    std::vector<std::string> owned;
-    owned.reserve(payload.size() + 1 + product.hostNames.size());
-    for (const PayloadEntry& entry : payload) {
-        owned.push_back(entry.relativePath);
-    }
-    owned.push_back(WideToUtf8(product.setupFileName));
-    for (const std::wstring& hostName : product.hostNames) {
-        owned.push_back(WideToUtf8(hostName + L".json"));
-    }
-    return owned;
-}
-
 // Written beside and renamed into place: a run stopped while writing leaves
 // the earlier manifest whole, not a torn one that every later install and
 // uninstall would refuse to read.
@@ -152,6 +135,21 @@ void LaunchApplication(const std::wstring& installFolder)
 }
 
 }  // namespace
+
+std::vector<std::string> PlannedOwnedFiles(const std::vector<PayloadEntry>& payload)
+{
+    const ProductIdentity& product = CurrentProduct();
+    std::vector<std::string> owned;
+    owned.reserve(payload.size() + 1 + product.hostNames.size());
+    for (const PayloadEntry& entry : payload) {
+        owned.push_back(entry.relativePath);
+    }
+    owned.push_back(WideToUtf8(product.setupFileName));
+    for (const std::wstring& hostName : product.hostNames) {
+        owned.push_back(WideToUtf8(hostName + L".json"));
+    }
+    return owned;
+}
 
 void RunInstallFlow(const Options& options, const std::wstring& installFolder, const std::wstring& tempFolder,
                     const ProgressCallback& progress)

@@ -2,8 +2,10 @@
 
 #include "base/options.h"
 #include "base/progress.h"
+#include "payload/payload_archive.h"
 
 #include <string>
+#include <vector>
 
 namespace vidlark {
 
@@ -19,5 +21,9 @@ namespace vidlark {
 // uninstall.
 void RunInstallFlow(const Options& options, const std::wstring& installFolder, const std::wstring& tempFolder,
                     const ProgressCallback& progress);
+
+// Every file an install of `payload` owns, in files-manifest order: the
+// payload, the setup program, then the host manifests.
+std::vector<std::string> PlannedOwnedFiles(const std::vector<PayloadEntry>& payload);
 
 }  // namespace vidlark

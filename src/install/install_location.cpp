@@ -9,67 +9,7 @@
 #include <shlobj.h>
 #include <windows.h>
 
-#include <algorithm>
-#include <string_view>
-
 namespace vidlark {
-
-namespace {
-
-// The length of the element that starts at `position`: up to the next
-// separator or the end.
-size_t ElementEnd(std::wstring_view path, size_t position)
-{
-    while (position < path.size() && !IsPathSeparator(path[position])) {
-        ++position;
-    }
-    return position;
-}
-
-bool StartsWithIgnoringCase(std::wstring_view text, std::wstring_view prefix)
-{
-    return text.size() >= prefix.size() &&
-           CompareStringOrdinal(text.data(), static_cast<int>(prefix.size()), prefix.data(),
-                                static_cast<int>(prefix.size()), /* bIgnoreCase */ TRUE) == CSTR_EQUAL;
-}
-
-// How many leading characters of a full path name its root: "C:",
-// "\\server\share", "\\?\C:", "\\?\UNC\server\share" (and the same with
-// "\\.\"). The standard library's path splits such roots wrongly here.
-size_t RootLength(std::wstring_view path)
-{
-    size_t position = 0;
-    bool network = false;
-    if (path.size() >= 4 && IsPathSeparator(path[0]) && IsPathSeparator(path[1]) && (path[2] == L'?' || path[2] == L'.') &&
-        IsPathSeparator(path[3])) {
-        position = 4;
-        if (StartsWithIgnoringCase(path.substr(position), L"UNC") && path.size() > position + 3 &&
-            IsPathSeparator(path[position + 3])) {
-            position += 4;
-            network = true;
-        }
-    } else if (path.size() >= 2 && IsPathSeparator(path[0]) && IsPathSeparator(path[1])) {
-        position = 2;
-        network = true;
-    }
-    if (network) {
-        const size_t serverEnd = ElementEnd(path, position);
-        return serverEnd < path.size() ? ElementEnd(path, serverEnd + 1) : serverEnd;
-    }
-    if (path.size() >= position + 2 && path[position + 1] == L':') {
-        return position + 2;
-    }
-    return position;
-}
-
-// True when nothing but separators follows the root.
-bool IsRoot(std::wstring_view path)
-{
-    const std::wstring_view rest = path.substr(RootLength(path));
-    return std::all_of(rest.begin(), rest.end(), IsPathSeparator);
-}
-
-}  // namespace
 
 std::wstring ResolveInstallDirectory(const Options& options)
 {

@@ -116,17 +116,25 @@ EarlierInstallation ReadEarlierInstallation(const std::wstring& installFolder, c
     return earlier;
 }
 
+std::optional<std::string> FirstForeignFile(const std::wstring& installFolder, const EarlierInstallation& earlier,
+                                            const std::vector<std::string>& targets)
+{
+    if (!PathExists(installFolder)) {
+        return std::nullopt;
+    }
+    for (const std::string& target : targets) {
+        if (PathExists(ResolveOwnedPath(installFolder, target)) && !OwnsFile(earlier.ownedFiles, target)) {
+            return target;
+        }
+    }
+    return std::nullopt;
+}
+
 void RefuseForeignFiles(const std::wstring& installFolder, const ProductIdentity& product,
                         const EarlierInstallation& earlier, const std::vector<std::string>& targets)
 {
-    if (!PathExists(installFolder)) {
-        return;
-    }
-    for (const std::string& target : targets) {
-        const std::wstring path = ResolveOwnedPath(installFolder, target);
-        if (PathExists(path) && !OwnsFile(earlier.ownedFiles, target)) {
-            ThrowForeignFile(product, path);
-        }
+    if (const std::optional<std::string> foreign = FirstForeignFile(installFolder, earlier, targets)) {
+        ThrowForeignFile(product, ResolveOwnedPath(installFolder, *foreign));
     }
 }
 

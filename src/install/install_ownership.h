@@ -2,6 +2,7 @@
 
 #include "base/product_identity.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,13 @@ std::vector<std::string> NoLongerOwned(const std::vector<std::string>& earlier, 
 // that is malformed, or lists a path the owned-path rules refuse, throws
 // their errors: it can prove nothing about who owns what.
 EarlierInstallation ReadEarlierInstallation(const std::wstring& installFolder, const ProductIdentity& product);
+
+// The first of `targets` (relative paths, in order) that exists below
+// `installFolder` and that `earlier` does not own, as `targets` writes it;
+// none when there is no such file. An installation whose marker stayed but
+// whose files manifest is gone owns every target (see RefuseForeignFiles).
+std::optional<std::string> FirstForeignFile(const std::wstring& installFolder, const EarlierInstallation& earlier,
+                                            const std::vector<std::string>& targets);
 
 // Throws BootstrapException "The installation folder holds a file that
 // <product> did not install: <path>" for the first of `targets` (relative

@@ -3,6 +3,7 @@
 #include "base/errors.h"
 #include "base/setup_log.h"
 #include "base/setup_path.h"
+#include "install/install_location.h"
 #include "install/setup_job.h"
 #include "ui/passive_run.h"
 #include "ui/window_pages.h"
@@ -93,6 +94,11 @@ void WorkerMain(std::unique_ptr<WorkerCapture> capture)
         PostOwned(window, ProgressMessage, update);
     };
     try {
+        // Resolved once, here: the job works on exactly this folder, and the
+        // finish page shows and opens the same one, whatever the registry
+        // says by then.
+        capture->options.installDir = ResolveInstallDirectory(capture->options);
+        result->installFolder = capture->options.installDir;
         result->status = RunSetupJob(capture->options, progress, capture->handOver);
     } catch (const BootstrapException& failure) {
         result->status = failure.ExitCode();

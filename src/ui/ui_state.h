@@ -10,6 +10,7 @@
 
 #include <exception>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace vidlark {
@@ -27,6 +28,8 @@ inline constexpr int BrowseButtonId = 1011;
 inline constexpr int DesktopShortcutCheckId = 1012;
 inline constexpr int StartMenuShortcutCheckId = 1013;
 inline constexpr int ExtensionFolderButtonId = 1014;
+inline constexpr int BackButtonId = 1015;
+inline constexpr int FolderMessageId = 1016;
 
 // A child control and where it belongs at 96 DPI; the layout scales it to
 // the window's DPI (and moves it down when a text above it needs room).
@@ -51,6 +54,10 @@ struct UiState {
     HWND desktopShortcutCheck = nullptr;
     HWND startMenuShortcutCheck = nullptr;
     HWND launchCheck = nullptr;
+    // "Back" beside "Retry" after a failed run; the refusal of a folder under
+    // the folder box. Both hidden until needed.
+    HWND backButton = nullptr;
+    HWND folderMessage = nullptr;
     SetupPage page = SetupPage::LanguagePage;
     UniqueFont font;
     UniqueBrush backgroundBrush;
@@ -66,6 +73,9 @@ struct UiState {
     // the system's dispatch code, so the handler ends the window and
     // RunSetupWindow throws it again once the message loop has ended.
     std::exception_ptr failure;
+    // The key that went down last and has not come up yet: its next
+    // WM_KEYDOWN is an auto-repeat.
+    WPARAM heldKey = 0;
     // Focus rectangles are drawn only once the user has used a key.
     bool focusCuesHidden = true;
     // GetTickCount at the last page change: presses until a double-click
@@ -85,6 +95,11 @@ struct UiState {
     int dpi = DesignDpi;
     SIZE designClient{};
     std::vector<PlacedControl> placed;
+    // The control that had the focus when the window was deactivated: the
+    // default processing would give it to the window itself on the way back.
+    HWND focusBeforeDeactivation = nullptr;
+    // The folder of the last successful run, as its worker resolved it.
+    std::wstring installFolder;
 };
 
 }  // namespace vidlark

@@ -4,6 +4,7 @@
 
 #include <cwchar>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace vidlark {
@@ -116,11 +117,8 @@ void MoveFocus(const UiState& state, bool backwards)
 }
 
 // True when the key was consumed.
-bool HandleKey(UiState& state, WPARAM key, LPARAM flags)
+bool HandleKey(UiState& state, WPARAM key, bool repeated)
 {
-    // Bit 30: the key was already down, an auto-repeat. Holding Enter must
-    // not run through the pages.
-    const bool repeated = (flags & (1 << 30)) != 0;
     switch (key) {
     case VK_TAB:
         if (IsKeyDown(VK_CONTROL) || IsKeyDown(VK_MENU)) {
@@ -162,9 +160,17 @@ bool PreTranslateInput(UiState& state, const MSG& message)
         if (state.focusCuesHidden) {
             SendMessageW(state.window, WM_CHANGEUISTATE, MAKEWPARAM(UIS_CLEAR, UISF_HIDEFOCUS), 0);
         }
+        // An auto-repeat: bit 30 says the key was already down, where the
+        // system sets it (Wine does not); the key not yet released says the
+        // same everywhere. Holding Enter must not run through the pages.
+        const bool repeated = (message.lParam & (1 << 30)) != 0 || message.wParam == state.heldKey;
+        state.heldKey = message.wParam;
         if (message.message == WM_KEYDOWN) {
-            return HandleKey(state, message.wParam, message.lParam);
+            return HandleKey(state, message.wParam, repeated);
         }
+    }
+    if ((message.message == WM_KEYUP || message.message == WM_SYSKEYUP) && message.wParam == state.heldKey) {
+        state.heldKey = 0;
     }
     return false;
 }
@@ -174,6 +180,30 @@ void SettlePage(UiState& state)
     state.pageChangedAt = GetTickCount();
     const int id = ActionControlId(state.page, state.busy);
     SetFocus(id != 0 ? GetDlgItem(state.window, id) : state.window);
+}
+
+bool KeepFocusAcrossActivation(UiState& state, WORD activation, bool minimized)
+{
+    if (activation == WA_INACTIVE) {
+        state.focusBeforeDeactivation = FocusedChild(state);
+        // Its release goes to another window.
+        state.heldKey = 0;
+        return false;
+    }
+    if (minimized || state.focusBeforeDeactivation == nullptr) {
+        return false;
+    }
+    HWND target = std::exchange(state.focusBeforeDeactivation, nullptr);
+    // The page changed meanwhile (a run ended): its own control then.
+    if (!IsActionable(target) || !IsChild(state.window, target)) {
+        const int id = ActionControlId(state.page, state.busy);
+        target = id != 0 ? GetDlgItem(state.window, id) : nullptr;
+    }
+    if (!IsActionable(target)) {
+        return false;
+    }
+    SetFocus(target);
+    return true;
 }
 
 void HideFocusCues(const UiState& state)
@@ -191,7 +221,7 @@ void UpdateFocusCues(UiState& state, WPARAM change)
         return;
     }
     state.focusCuesHidden = hidden;
-    for (const HWND control : {state.languageList, state.primaryButton, state.secondaryButton}) {
+    for (const HWND control : {state.languageList, state.primaryButton, state.secondaryButton, state.backButton}) {
         if (control != nullptr) {
             InvalidateRect(control, /* lpRect */ nullptr, /* bErase */ TRUE);
         }

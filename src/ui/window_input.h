@@ -18,6 +18,13 @@ bool PreTranslateInput(UiState& state, const MSG& message);
 // while a run is busy).
 void SettlePage(UiState& state);
 
+// Follows a WM_ACTIVATE: remembers the focused control when the window is
+// deactivated and gives it the focus back when the window is activated
+// again, as dialogs do (the default processing would focus the window
+// itself, where the arrow keys do nothing and no focus ring shows). True
+// when the focus was put back and the default processing must not run.
+bool KeepFocusAcrossActivation(UiState& state, WORD activation, bool minimized);
+
 // Focus cues start hidden: a mouse user sees no focus rectangles until a
 // key is used.
 void HideFocusCues(const UiState& state);

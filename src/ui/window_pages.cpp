@@ -119,7 +119,37 @@ void ShowOptionsPage(UiState& state)
     // Resolved first: a refused folder leaves the page as it was, and the
     // failure ends the window.
     const std::wstring folder = ResolveInstallDirectory(state.options);
+    const WindowTexts& texts = TextsFor(state.options.language);
 
+    state.folderEdit = CreateChild(state, L"EDIT", folder.c_str(),
+                                   WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL, {24, 56, 398, 30},
+                                   FolderEditId);
+    state.browseButton = CreateChild(state, L"BUTTON", texts.browseButton, WS_CHILD | WS_VISIBLE | WS_TABSTOP,
+                                     {430, 56, 106, 30}, BrowseButtonId);
+    // Hidden until a folder is refused; a refusal longer than one line
+    // pushes the check boxes down instead of running into them.
+    state.folderMessage = CreateChild(state, L"STATIC", L"", WS_CHILD | SS_NOPREFIX | SS_EDITCONTROL,
+                                      {24, 88, 512, 20}, FolderMessageId);
+    constexpr DWORD checkBoxStyle = WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX;
+    state.desktopShortcutCheck = CreateChild(state, L"BUTTON", texts.desktopShortcut, checkBoxStyle,
+                                             {24, 108, 512, 28}, DesktopShortcutCheckId);
+    state.startMenuShortcutCheck = CreateChild(state, L"BUTTON", texts.startMenuShortcut, checkBoxStyle,
+                                               {24, 144, 512, 28}, StartMenuShortcutCheckId);
+    Tick(state.desktopShortcutCheck);
+    Tick(state.startMenuShortcutCheck);
+    state.backButton = CreateChild(state, L"BUTTON", texts.backButton, WS_CHILD | WS_TABSTOP | BS_OWNERDRAW,
+                                   {270, 136, 110, 40}, BackButtonId);
+
+    if (state.options.uninstall || state.options.repair) {
+        // Repair and uninstall work on the installation that is there.
+        EnableWindow(state.folderEdit, FALSE);
+        EnableWindow(state.browseButton, FALSE);
+    }
+    ArrangeOptionsPage(state);
+}
+
+void ArrangeOptionsPage(UiState& state)
+{
     state.page = SetupPage::OptionsPage;
     const WindowTexts& texts = TextsFor(state.options.language);
     SetWindowTextW(state.window, texts.setupTitle);
@@ -131,37 +161,38 @@ void ShowOptionsPage(UiState& state)
     Move(state, state.statusLabel, {24, 22, 512, 66});
     SetWindowTextW(state.statusLabel, texts.installationFolder);
 
-    state.folderEdit = CreateChild(state, L"EDIT", folder.c_str(),
-                                   WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL, {24, 56, 398, 30},
-                                   FolderEditId);
-    state.browseButton = CreateChild(state, L"BUTTON", texts.browseButton, WS_CHILD | WS_VISIBLE | WS_TABSTOP,
-                                     {430, 56, 106, 30}, BrowseButtonId);
-    constexpr DWORD checkBoxStyle = WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX;
-    state.desktopShortcutCheck = CreateChild(state, L"BUTTON", texts.desktopShortcut, checkBoxStyle,
-                                             {24, 108, 512, 28}, DesktopShortcutCheckId);
-    state.startMenuShortcutCheck = CreateChild(state, L"BUTTON", texts.startMenuShortcut, checkBoxStyle,
-                                               {24, 144, 512, 28}, StartMenuShortcutCheckId);
-    Tick(state.desktopShortcutCheck);
-    Tick(state.startMenuShortcutCheck);
+    ShowWindow(state.folderEdit, SW_SHOW);
+    ShowWindow(state.browseButton, SW_SHOW);
+    ShowWindow(state.folderMessage, SW_HIDE);
+    // The uninstall page has no shortcuts to choose.
+    const int shortcuts = state.options.uninstall ? SW_HIDE : SW_SHOW;
+    ShowWindow(state.desktopShortcutCheck, shortcuts);
+    ShowWindow(state.startMenuShortcutCheck, shortcuts);
+    ShowWindow(state.backButton, SW_HIDE);
+    ShowWindow(state.progressBar, SW_HIDE);
 
     Move(state, state.primaryButton, {220, 216, 190, 40});
     Move(state, state.secondaryButton, {426, 216, 110, 40});
     Move(state, state.progressBar, {24, 190, 512, 8});
 
-    SetWindowTextW(state.primaryButton, texts.installButton);
-    if (state.options.uninstall || state.options.repair) {
-        // Repair and uninstall work on the installation that is there.
-        EnableWindow(state.folderEdit, FALSE);
-        EnableWindow(state.browseButton, FALSE);
-        SetWindowTextW(state.primaryButton, state.options.uninstall ? texts.uninstallButton : texts.repairButton);
-        if (state.options.uninstall) {
-            ShowWindow(state.desktopShortcutCheck, SW_HIDE);
-            ShowWindow(state.startMenuShortcutCheck, SW_HIDE);
-        }
-    }
-    ShowWindow(state.secondaryButton, SW_SHOW);
+    SetWindowTextW(state.primaryButton, state.options.uninstall ? texts.uninstallButton
+                                        : state.options.repair  ? texts.repairButton
+                                                                : texts.installButton);
+    ShowAndEnable(state.primaryButton, true);
+    ShowAndEnable(state.secondaryButton, true);
     LayOutWindow(state);
     SettlePage(state);
+}
+
+void ShowFolderRefusal(UiState& state, const std::wstring& sentence)
+{
+    SetWindowTextW(state.folderMessage, sentence.c_str());
+    ShowWindow(state.folderMessage, SW_SHOW);
+    LayOutWindow(state);
+    // The box keeps what was typed, selected, so that typing replaces it and
+    // the arrow keys can mend it.
+    SetFocus(state.folderEdit);
+    SendMessageW(state.folderEdit, EM_SETSEL, 0, -1);
 }
 
 void EnterProgressPage(UiState& state)
@@ -171,6 +202,8 @@ void EnterProgressPage(UiState& state)
     ShowWindow(state.browseButton, SW_HIDE);
     ShowWindow(state.desktopShortcutCheck, SW_HIDE);
     ShowWindow(state.startMenuShortcutCheck, SW_HIDE);
+    ShowWindow(state.folderMessage, SW_HIDE);
+    ShowWindow(state.backButton, SW_HIDE);
     state.busy = true;
     ShowAndEnable(state.languageList, false);
     ShowAndEnable(state.primaryButton, false);
@@ -192,6 +225,8 @@ void ShowFailedRun(UiState& state, const std::wstring& message)
     SetWindowTextW(state.primaryButton, texts.retryButton);
     Move(state, state.primaryButton, {92, 136, 170, 40});
     ShowAndEnable(state.primaryButton, true);
+    // A passive run has no page to go back to: nobody is there to change it.
+    ShowAndEnable(state.backButton, !state.options.passive);
     // A long failure (a path, the system's own text) gets every line it needs.
     LayOutWindow(state);
     ShowWindow(state.window, SW_SHOW);
@@ -218,7 +253,7 @@ void ShowSucceededRun(UiState& state)
 
 void ShowFinishPage(UiState& state)
 {
-    const std::wstring extensionFolder = JoinPath(ResolveInstallDirectory(state.options), L"extension");
+    const std::wstring extensionFolder = JoinPath(state.installFolder, L"extension");
     const WindowTexts& texts = TextsFor(state.options.language);
 
     ResizeClientArea(state, FinishClientSize);

@@ -7,7 +7,8 @@
 namespace vidlark {
 
 // The wizard's pages. All of them change controls of the one window; none
-// is a window of its own, and there is no way back to an earlier page.
+// is a window of its own. The one way back is from a failed run to the
+// options page.
 
 // Creates the language page's controls (while the window handles WM_CREATE).
 void CreateLanguagePage(UiState& state);
@@ -22,6 +23,14 @@ void ApplyLanguage(UiState& state);
 // ResolveInstallDirectory throws (a drive root given with --dir, for one).
 void ShowOptionsPage(UiState& state);
 
+// Shows the options page again, after a failed run: the folder box and the
+// check boxes as the user left them, the progress page's controls hidden.
+void ArrangeOptionsPage(UiState& state);
+
+// Keeps the options page with `sentence` under the folder box and the focus
+// in the box, whose text stays as it was typed.
+void ShowFolderRefusal(UiState& state, const std::wstring& sentence);
+
 // Turns the options page into the progress page of a run that starts now.
 void EnterProgressPage(UiState& state);
 
@@ -31,7 +40,7 @@ void ShowFailedRun(UiState& state, const std::wstring& message);
 void ShowSucceededRun(UiState& state);
 
 // Turns the progress page into the finish page after a successful install
-// or repair. Throws what ResolveInstallDirectory throws.
+// or repair into state.installFolder.
 void ShowFinishPage(UiState& state);
 
 // The window moved to a monitor of another DPI: a font for that DPI (the old

@@ -1,9 +1,13 @@
 #include "ui/window_proc.h"
 
 #include "base/path_text.h"
+#include "base/setup_log.h"
 #include "base/unique_handle.h"
+#include "install/folder_check.h"
 #include "install/install_location.h"
 #include "ui/focus_ring.h"
+#include "ui/folder_dialog.h"
+#include "ui/folder_refusal_text.h"
 #include "ui/paint_rules.h"
 #include "ui/passive_run.h"
 #include "ui/setup_worker.h"
@@ -15,11 +19,10 @@
 #include "ui/worker_messages.h"
 
 #include <commctrl.h>
-#include <objbase.h>
 #include <shellapi.h>
-#include <shlobj.h>
 
 #include <exception>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -44,44 +47,28 @@ std::wstring FolderBoxText(HWND folderEdit)
 void StartInstallFromOptionsPage(UiState& state)
 {
     std::wstring folder = FolderBoxText(state.folderEdit);
+    // Repair and uninstall keep the folder of the installation there; a new
+    // install's folder is checked here, where the user can still change it.
+    if (!state.options.repair && !state.options.uninstall) {
+        if (const std::optional<FolderRefusal> refusal = CheckInstallFolder(folder)) {
+            LogSetupLine(L"The folder \"" + folder + L"\" was refused: " + refusal->detail + L".");
+            ShowFolderRefusal(state, RefusalSentence(*refusal, state.options.language));
+            return;
+        }
+    }
     if (folder.empty()) {
         return;
     }
-    // The job checks the folder; the window only refuses an empty one.
     state.options.installDir = std::move(folder);
     state.options.desktopShortcut = IsTicked(state.desktopShortcutCheck);
     state.options.startMenuShortcut = IsTicked(state.startMenuShortcutCheck);
     StartWorker(state);
 }
 
-void BrowseForFolder(UiState& state)
-{
-    BROWSEINFOW browse{};
-    browse.hwndOwner = state.window;
-    browse.ulFlags = BIF_RETURNONLYFSDIRS | BIF_NEWDIALOGSTYLE;
-
-    // The dialog needs an apartment on this thread, for as long as it is open.
-    const HRESULT apartment = CoInitializeEx(/* pvReserved */ nullptr, COINIT_APARTMENTTHREADED);
-    ScopeExit leaveApartment([apartment] {
-        if (SUCCEEDED(apartment)) {
-            CoUninitialize();
-        }
-    });
-    const UniqueCoTaskMemory<PIDLIST_ABSOLUTE> chosen(SHBrowseForFolderW(&browse));
-    if (!chosen) {
-        return;
-    }
-    wchar_t path[MAX_PATH] = {};
-    if (SHGetPathFromIDListW(chosen.Get(), path)) {
-        SetWindowTextW(state.folderEdit, path);
-    }
-}
-
-// The folder of the run that just ended: options.installDir holds what the
-// folder box said when it started.
+// The folder of the run that just ended, as its worker resolved it.
 std::wstring InstalledPath(const UiState& state, const wchar_t* name)
 {
-    return JoinPath(ResolveInstallDirectory(state.options), name);
+    return JoinPath(state.installFolder, name);
 }
 
 // Missing folders and executables are not reported: the finish page has
@@ -136,6 +123,12 @@ bool HandleCommand(UiState& state, int id, int notification)
         }
         BrowseForFolder(state);
         return true;
+    case BackButtonId:
+        if (state.busy || state.page != SetupPage::ProgressPage) {
+            return false;
+        }
+        ArrangeOptionsPage(state);
+        return true;
     case ExtensionFolderButtonId:
         if (state.page != SetupPage::FinishPage) {
             return false;
@@ -172,6 +165,7 @@ void ShowResult(UiState& state, const WorkerResult& result)
     if (result.status != 0) {
         ShowFailedRun(state, result.message);
     } else {
+        state.installFolder = result.installFolder;
         ShowSucceededRun(state);
     }
 }
@@ -192,6 +186,11 @@ LRESULT HandleMessage(UiState& state, HWND window, UINT message, WPARAM wParam, 
     }
     case WM_COMMAND:
         if (HandleCommand(state, LOWORD(wParam), HIWORD(wParam))) {
+            return 0;
+        }
+        break;
+    case WM_ACTIVATE:
+        if (KeepFocusAcrossActivation(state, LOWORD(wParam), HIWORD(wParam) != 0)) {
             return 0;
         }
         break;

@@ -33,6 +33,7 @@ constexpr WindowTexts English{
         L"Already installed? The extension needs to be reloaded too:\r\n"
         L"Click the circular Reload arrow on the Vidlark card.\r\n"
         L"Then refresh any open video pages.",
+    .backButton = L"Back",
 };
 
 constexpr WindowTexts Russian{
@@ -66,6 +67,7 @@ constexpr WindowTexts Russian{
         L"Расширение уже установлено? Его тоже нужно обновить:\r\n"
         L"Нажмите значок круглой стрелки «Перезагрузить» на карточке\r\n"
         L"Vidlark. Затем обновите открытые страницы с видео.",
+    .backButton = L"Назад",
 };
 
 }  // namespace

@@ -25,6 +25,7 @@ struct WindowTexts {
     const wchar_t* openExtensionFolder;
     const wchar_t* launchApplication;
     const wchar_t* extensionInstructions;
+    const wchar_t* backButton;
 };
 
 // Exactly "ru" means Russian; anything else, "RU" included, English.

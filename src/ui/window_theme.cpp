@@ -218,6 +218,7 @@ bool DrawItem(const UiState& state, const DRAWITEMSTRUCT& item)
         return true;
     case PrimaryButtonId:
     case SecondaryButtonId:
+    case BackButtonId:
         DrawButton(state, item, item.CtlID == PrimaryButtonId);
         return true;
     default:

@@ -56,7 +56,7 @@ LRESULT EraseBackground(const UiState& state, HDC context);
 LRESULT ColorStatic(const UiState& state, HDC context);
 LRESULT ColorListBox(const UiState& state, HDC context);
 
-// Paints the language list's items and the two owner-drawn buttons; false
+// Paints the language list's items and the owner-drawn buttons; false
 // for any other control.
 bool DrawItem(const UiState& state, const DRAWITEMSTRUCT& item);
 

@@ -20,6 +20,7 @@ struct ProgressUpdate {
 struct WorkerResult {
     int status = 1;  // 0 is success
     std::wstring message;
+    std::wstring installFolder;  // the folder the run worked on, once it is known
 };
 
 // Any program may post WM_APP messages to the window, with any lParam. A

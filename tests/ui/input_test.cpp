@@ -132,6 +132,15 @@ TEST_F(WizardKeyboard, AWholeInstallWithKeysAloneAndTheFocusRingOnlyOnceAKeyIsUs
         }
         EXPECT_EQ(visited, (std::vector<int>{SecondaryButtonId, FolderEditId, BrowseButtonId, DesktopShortcutCheckId,
                                              StartMenuShortcutCheckId, PrimaryButtonId}));
+        // And backwards, round the start of the page: six stops, not a power
+        // of two, so a wrap that only works for one would show here.
+        std::vector<int> visitedBack;
+        for (int step = 0; step < 6; ++step) {
+            PressKey(VK_TAB, /* shift */ true);
+            visitedBack.push_back(FocusedId(window));
+        }
+        EXPECT_EQ(visitedBack, (std::vector<int>{StartMenuShortcutCheckId, DesktopShortcutCheckId, BrowseButtonId,
+                                                 FolderEditId, SecondaryButtonId, PrimaryButtonId}));
         PressKey(VK_TAB, /* shift */ true);
         EXPECT_TRUE(FocusReaches(window, Control(window, StartMenuShortcutCheckId)));
 
@@ -189,6 +198,47 @@ TEST_F(WizardKeyboard, AWholeUninstallWithKeysAlone)
         EXPECT_FALSE(std::filesystem::exists(folder + L"\\.vidlark-install.json"));
         EXPECT_FALSE(std::filesystem::exists(folder + L"\\Vidlark.exe"));
     }
+}
+
+// Enter presses the focused push button, not the page's action; and only a
+// fresh press counts: a held Enter repeats, and the repeats must not walk on
+// from "Continue" to "Install".
+TEST_F(WizardKeyboard, EnterPressesTheFocusedButtonAndAHeldEnterChangesNoPage)
+{
+    const std::wstring folder = InstallFolder();
+    const HWND window = StartWizard(DirArgument(folder));
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(BringToFront(window));
+    ASSERT_TRUE(FocusReaches(window, Control(window, LanguageListId)));
+
+    HoldKey(VK_RETURN, 8);
+    ASSERT_TRUE(WaitUntil([&] { return IsShown(Control(window, FolderEditId)); }, 10000)) << "no options page";
+    Sleep(1000);
+    EXPECT_TRUE(IsShown(Control(window, FolderEditId))) << "the held Enter left the options page";
+    EXPECT_TRUE(IsShown(Control(window, PrimaryButtonId))) << "the held Enter started the run";
+    EXPECT_FALSE(std::filesystem::exists(folder));
+
+    const HWND browse = Control(window, BrowseButtonId);
+    for (int step = 0; step < 3; ++step) {
+        PressKey(VK_TAB);
+    }
+    ASSERT_TRUE(FocusReaches(window, browse));
+    PressKey(VK_RETURN);
+    const HWND dialog = WaitForDialog(setup.id, 10000);
+    EXPECT_NE(dialog, nullptr) << "Enter on \"Browse...\" opened no folder dialog";
+    if (dialog != nullptr) {
+        PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+        EXPECT_TRUE(WaitUntil([&] { return !IsWindow(dialog); }, 10000)) << "the dialog stayed";
+    }
+    EXPECT_TRUE(IsShown(Control(window, PrimaryButtonId))) << "Enter on \"Browse...\" started the run";
+    ASSERT_TRUE(FocusReaches(window, browse)) << "the dialog did not give the focus back";
+
+    PressKey(VK_TAB, /* shift */ true);
+    PressKey(VK_TAB, /* shift */ true);
+    ASSERT_TRUE(FocusReaches(window, Control(window, SecondaryButtonId)));
+    PressKey(VK_RETURN);
+    EXPECT_EQ(WaitForExit(setup, 30000), 0u) << "Enter on \"Close\" did not close the window";
+    EXPECT_FALSE(std::filesystem::exists(folder)) << "Enter on \"Close\" installed";
 }
 
 // A run that fails after some seconds: Escape is refused while it runs, the
@@ -362,9 +412,9 @@ int Differences(const std::vector<int>& first, const std::vector<int>& second)
     return count;
 }
 
-// A folder whose name holds "&", in a failure text: the label must show the
-// "&" and underline nothing, as the text drawn with DT_NOPREFIX does.
-TEST_F(WizardInput, AFailureTextWithAnAmpersandIsShownAsItIs)
+// A folder whose name holds "&", in a refusal: the label must show the "&"
+// and underline nothing, as the text drawn with DT_NOPREFIX does.
+TEST_F(WizardInput, AFolderRefusalWithAnAmpersandIsShownAsItIs)
 {
     // A file where the installation folder's parent should be.
     WriteFileBytes(temp / L"R&D", "a file, not a folder");
@@ -373,8 +423,8 @@ TEST_F(WizardInput, AFailureTextWithAnAmpersandIsShownAsItIs)
     ASSERT_NE(window, nullptr);
     ChooseLanguage(window, English);
     Click(Control(window, PrimaryButtonId));
-    ASSERT_TRUE(WaitForRun(window));
-    const HWND label = Control(window, StatusLabelId);
+    const HWND label = Control(window, FolderMessageId);
+    ASSERT_TRUE(WaitUntil([&] { return IsShown(label); }, 10000)) << "the folder was not refused";
     const std::wstring failure = TextOf(label);
     ASSERT_NE(failure.find(L"R&D"), std::wstring::npos) << Narrow(failure);
 
@@ -390,7 +440,7 @@ TEST_F(WizardInput, AFailureTextWithAnAmpersandIsShownAsItIs)
     const int fromPrefix = Differences(shown, withPrefix);
     EXPECT_LT(fromAsItIs, inkPixels / 20) << "the label is not the text as it is";
     EXPECT_GT(fromPrefix, fromAsItIs * 4 + 50) << "the label looks like the text with \"&\" taken as a prefix";
-    SaveScreenshot(CaptureClient(window), L"en-failed-ampersand");
+    SaveScreenshot(CaptureClient(window), L"en-refused-ampersand");
 
     RequestClose(window);
     EXPECT_EQ(WaitForExit(setup, 30000), 0u);

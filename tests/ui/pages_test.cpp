@@ -191,7 +191,7 @@ TEST_F(WizardPages, RepairAndUninstallLockTheFolder)
     }
 }
 
-TEST_F(WizardPages, InstallWithAnEmptyFolderBoxDoesNothing)
+TEST_F(WizardPages, InstallWithAnEmptyFolderBoxStaysOnTheOptionsPage)
 {
     const HWND window = StartWizard(DirArgument(temp / L"Vidlark"));
     ASSERT_NE(window, nullptr);
@@ -203,6 +203,7 @@ TEST_F(WizardPages, InstallWithAnEmptyFolderBoxDoesNothing)
     Sleep(1000);
     EXPECT_TRUE(IsShown(folderBox)) << "left the options page";
     EXPECT_EQ(TextOf(Control(window, StatusLabelId)), English.installationFolder);
+    EXPECT_EQ(TextOf(Control(window, FolderMessageId)), L"Type the folder to install Vidlark into.");
     EXPECT_EQ(WaitForMessageBox(setup.id, L"Vidlark Setup", 0), nullptr);
     RequestClose(window);
     EXPECT_EQ(WaitForExit(setup, 30000), 0u);

@@ -22,6 +22,7 @@ void ExpectFailedRun(HWND window, const WizardTexts& texts)
 {
     ExpectControls(window, {
                                {PrimaryButtonId, L"Button", texts.retry, true, true, {92, 136, 170, 40}},
+                               {BackButtonId, L"Button", texts.back, true, true, {270, 136, 110, 40}},
                                {SecondaryButtonId, L"Button", texts.closeText, true, true, {426, 216, 110, 40}},
                                {ProgressBarId, L"msctls_progress32", L"", true, true, {24, 190, 512, 8}},
                                {StatusLabelId, L"Static", TextOf(Control(window, StatusLabelId)), true, true,
@@ -101,12 +102,11 @@ TEST_F(WizardRun, FailedRunShowsTheMessageAndRetryRunsAgain)
 
 TEST_F(WizardRun, RetryKeepsTheFolderAndTheShortcutChoices)
 {
-    // A file where the installation folder's parent should be: the copy
-    // fails until the file is gone.
-    const std::wstring blocker = temp / L"blocked";
+    // A file where the payload's extension folder must go: the copy fails
+    // until the file is gone.
+    const std::wstring folder = InstallFolder();
+    const std::wstring blocker = folder + L"\\extension";
     WriteFileBytes(blocker, "a file, not a folder");
-    const std::wstring folder = blocker + L"\\Vidlark";
-    InstallFolder(L"blocked\\Vidlark");
 
     const HWND window = StartWizard(DirArgument(folder));
     ASSERT_NE(window, nullptr);

@@ -305,6 +305,22 @@ void PressKey(WORD key, bool shift)
     Sleep(300);
 }
 
+void HoldKey(WORD key, int repeats)
+{
+    INPUT input{};
+    input.type = INPUT_KEYBOARD;
+    input.ki.wVk = key;
+    // Every press after the first finds the key down already: the system
+    // marks it as a repeat, as it does for a held key.
+    for (int press = 0; press <= repeats; ++press) {
+        SendInput(1, &input, sizeof(INPUT));
+        Sleep(press == 0 ? 500 : 35);
+    }
+    input.ki.dwFlags = KEYEVENTF_KEYUP;
+    SendInput(1, &input, sizeof(INPUT));
+    Sleep(300);
+}
+
 HWND FocusedControl(HWND window)
 {
     GUITHREADINFO info{};

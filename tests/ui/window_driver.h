@@ -27,6 +27,8 @@ enum WizardControlId : int {
     DesktopShortcutCheckId = 1012,
     StartMenuShortcutCheckId = 1013,
     ExtensionFolderButtonId = 1014,
+    BackButtonId = 1015,
+    FolderMessageId = 1016,
 };
 
 inline constexpr DWORD WindowWaitMs = 30000;
@@ -100,6 +102,10 @@ bool BringToFront(HWND window);
 // Presses and releases a key (with Shift held when asked), then lets the
 // window handle it.
 void PressKey(WORD key, bool shift = false);
+
+// Holds a key down while it repeats `repeats` times, as a key held past the
+// keyboard's repeat delay does, then releases it.
+void HoldKey(WORD key, int repeats);
 
 // The control of the window's thread that has the keyboard focus.
 HWND FocusedControl(HWND window);

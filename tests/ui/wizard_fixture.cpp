@@ -38,6 +38,7 @@ const WizardTexts English{
     L"Downloading .NET Desktop Runtime 10 (",
     L".NET Desktop Runtime 10 could not be downloaded or installed. Check your internet connection and retry setup. ",
     L"Waiting for another Vidlark setup to finish...",
+    L"Back",
 };
 
 const WizardTexts Russian{
@@ -74,6 +75,7 @@ const WizardTexts Russian{
     L"Скачиваю .NET Desktop Runtime 10 (",
     L"Не удалось скачать или установить .NET Desktop Runtime 10. Проверьте интернет и повторите установку. ",
     L"Жду, пока закончится другая установка Vidlark...",
+    L"Назад",
 };
 
 void WizardTest::TearDown()

@@ -35,6 +35,7 @@ struct WizardTexts {
     const wchar_t* downloadingRuntime;  // start of the runtime step's attempt text
     const wchar_t* runtimeFailed;       // start of the runtime step's final failure text
     const wchar_t* waitingForOtherRun;
+    const wchar_t* back;
 };
 
 extern const WizardTexts English;

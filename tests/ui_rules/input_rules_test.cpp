@@ -34,6 +34,26 @@ TEST(TabOrder, FollowsReadingOrderNotCreationOrderAndWrapsBothWays)
         EXPECT_EQ(NextTabStop(finishPage, c.from, c.backwards), c.to)
             << (c.from ? static_cast<int>(*c.from) : -1) << (c.backwards ? " backwards" : " forwards");
     }
+    // The options page has six stops: a wrap computed for a power of two
+    // would skip or repeat some of them.
+    const std::vector<RECT> optionsPage = {
+        {24, 56, 422, 86},    // 0 folder box
+        {430, 56, 536, 86},   // 1 Browse...
+        {24, 108, 536, 136},  // 2 desktop shortcut
+        {24, 144, 536, 172},  // 3 Start menu shortcut
+        {220, 216, 410, 256}, // 4 Install
+        {426, 216, 536, 256}, // 5 Close
+    };
+    std::vector<std::size_t> forwards;
+    std::vector<std::size_t> backwards;
+    std::size_t ahead = 4;
+    std::size_t behind = 4;
+    for (int step = 0; step < 6; ++step) {
+        forwards.push_back(ahead = *NextTabStop(optionsPage, ahead, false));
+        backwards.push_back(behind = *NextTabStop(optionsPage, behind, true));
+    }
+    EXPECT_EQ(forwards, (std::vector<std::size_t>{5, 0, 1, 2, 3, 4}));
+    EXPECT_EQ(backwards, (std::vector<std::size_t>{3, 2, 1, 0, 5, 4}));
     EXPECT_EQ(NextTabStop({}, std::nullopt, false), std::nullopt);
     const std::vector<RECT> single = {{92, 136, 262, 176}};
     EXPECT_EQ(NextTabStop(single, 0, false), 0u) << "a lone stop keeps the focus";

@@ -1,0 +1,93 @@
+#include "ui/folder_dialog.h"
+
+#include "base/path_text.h"
+#include "base/unique_handle.h"
+
+#include <objbase.h>
+#include <shlobj.h>
+
+#include <exception>
+
+namespace vidlark {
+namespace {
+
+struct ItemListTraits {
+    using Type = PIDLIST_ABSOLUTE;
+    static Type Invalid() { return nullptr; }
+    static void Close(Type value) { CoTaskMemFree(value); }
+};
+using UniqueItemList = UniqueHandle<ItemListTraits>;
+
+bool IsExistingFolder(const std::wstring& path)
+{
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+// The dialog's own start is the desktop; once it is ready, it is moved to
+// the folder that `data` names.
+int CALLBACK SelectStartFolder(HWND dialog, UINT message, LPARAM /* lParam */, LPARAM data)
+{
+    if (message == BFFM_INITIALIZED && data != 0) {
+        SendMessageW(dialog, BFFM_SETSELECTIONW, /* path, not an item list */ TRUE, data);
+    }
+    return 0;
+}
+
+}  // namespace
+
+std::wstring DialogStartFolder(const std::wstring& boxText, const std::function<bool(const std::wstring&)>& isFolder)
+{
+    if (!IsFullPath(boxText)) {
+        return {};
+    }
+    std::wstring candidate;
+    try {
+        candidate = WithoutTrailingSeparators(FullPathName(boxText));
+    } catch (const std::exception&) {
+        return {};
+    }
+    for (;;) {
+        if (isFolder(candidate)) {
+            return candidate;
+        }
+        std::wstring parent = ParentPath(candidate);
+        if (parent == candidate) {
+            return {};
+        }
+        candidate = std::move(parent);
+    }
+}
+
+void BrowseForFolder(UiState& state)
+{
+    std::wstring boxText(static_cast<size_t>(GetWindowTextLengthW(state.folderEdit)) + 1, L'\0');
+    boxText.resize(static_cast<size_t>(GetWindowTextW(state.folderEdit, boxText.data(), static_cast<int>(boxText.size()))));
+    const std::wstring start = DialogStartFolder(boxText, IsExistingFolder);
+
+    BROWSEINFOW browse{};
+    browse.hwndOwner = state.window;
+    browse.ulFlags = BIF_RETURNONLYFSDIRS | BIF_NEWDIALOGSTYLE;
+    if (!start.empty()) {
+        browse.lpfn = SelectStartFolder;
+        browse.lParam = reinterpret_cast<LPARAM>(start.c_str());
+    }
+
+    // The dialog needs an apartment on this thread, for as long as it is open.
+    const HRESULT apartment = CoInitializeEx(/* pvReserved */ nullptr, COINIT_APARTMENTTHREADED);
+    ScopeExit leaveApartment([apartment] {
+        if (SUCCEEDED(apartment)) {
+            CoUninitialize();
+        }
+    });
+    const UniqueItemList chosen(SHBrowseForFolderW(&browse));
+    if (!chosen) {
+        return;
+    }
+    wchar_t path[MAX_PATH] = {};
+    if (SHGetPathFromIDListW(chosen.Get(), path)) {
+        SetWindowTextW(state.folderEdit, path);
+    }
+}
+
+}  // namespace vidlark

@@ -1,0 +1,189 @@
+#include "ui/wizard_fixture.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace vidlark::test {
+namespace {
+
+using WizardFolder = WizardTest;
+
+void TypeFolder(HWND window, const std::wstring& text)
+{
+    DWORD_PTR ignored = 0;
+    SendMessageTimeoutW(Control(window, FolderEditId), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()),
+                        SMTO_NORMAL, 5000, &ignored);
+}
+
+// A refused folder keeps the options page as it was: the box with its text
+// and the focus, the page's own label and button, and nothing started.
+void ExpectRefused(HWND window, const WizardTexts& texts, const std::wstring& typed, const std::wstring& message)
+{
+    const HWND refusal = Control(window, FolderMessageId);
+    EXPECT_TRUE(WaitUntil([&] { return IsShown(refusal) && TextOf(refusal) == message; }, 10000))
+        << "the message reads \"" << Narrow(TextOf(refusal)) << "\"";
+    const HWND folderBox = Control(window, FolderEditId);
+    EXPECT_TRUE(IsShown(folderBox)) << "left the options page";
+    EXPECT_EQ(TextOf(folderBox), typed);
+    EXPECT_EQ(FocusedControl(window), folderBox) << "the box did not get the focus";
+    EXPECT_EQ(TextOf(Control(window, StatusLabelId)), texts.installationFolder);
+    EXPECT_EQ(TextOf(Control(window, PrimaryButtonId)), texts.install);
+    EXPECT_FALSE(IsShown(Control(window, ProgressBarId))) << "a run started";
+    // Below the box, above the check boxes, which make room for a longer one.
+    const Placement box = PlacementOf(folderBox);
+    const Placement shown = PlacementOf(refusal);
+    EXPECT_GE(shown.y, box.y + box.height) << Describe(shown);
+    EXPECT_LE(shown.y + shown.height, PlacementOf(Control(window, DesktopShortcutCheckId)).y) << Describe(shown);
+}
+
+// Every folder the issue's users typed, and the other refusals of the page:
+// each keeps the options page with one plain sentence in its language, and
+// the corrected folder then installs.
+TEST_F(WizardFolder, ARefusedFolderKeepsTheOptionsPageWithAPlainMessageAndTheCorrectedOneInstalls)
+{
+    WriteFileBytes(temp / L"Foreign\\Vidlark.exe", "the user's own file");
+    const std::wstring foreign = temp / L"Foreign";
+    struct Row {
+        std::wstring typed;
+        std::wstring english;
+        std::wstring russian;
+    };
+    const std::vector<Row> rows = {
+        {L"Q:\\Apps\\Vidlark", L"There is no drive Q: on this computer.", L"Диска Q: на этом компьютере нет."},
+        {L"Vidlark", L"\"Vidlark\" is not a full path. Type one that starts with a drive, such as C:\\Apps\\Vidlark.",
+         L"«Vidlark» — не полный путь. Укажите путь, который начинается с буквы диска, например C:\\Apps\\Vidlark."},
+        {L"   ", L"Type the folder to install Vidlark into.", L"Укажите папку, в которую нужно установить Vidlark."},
+        {L"C:\\Apps\\bad<name>|x?\\Vidlark",
+         L"The name \"bad<name>|x?\" holds characters that Windows does not allow in names: < > : \" | ? *",
+         L"Имя «bad<name>|x?» содержит символы, запрещённые в именах Windows: < > : \" | ? *"},
+        {L"C:\\windows\\win.ini", L"\"C:\\windows\\win.ini\" is a file, not a folder.",
+         L"«C:\\windows\\win.ini» — это файл, а не папка."},
+        {L"C:\\", L"Vidlark cannot be installed into the root of a drive (C:\\). Choose a folder on it, such as C:\\Vidlark.",
+         L"Vidlark нельзя установить в корень диска (C:\\). Выберите папку на этом диске, например C:\\Vidlark."},
+        {foreign,
+         L"The folder already holds \"Vidlark.exe\", a file that Vidlark did not install. Choose another folder or move "
+         L"that file away.",
+         L"В папке уже есть файл «Vidlark.exe», который Vidlark не устанавливал. Выберите другую папку или уберите из "
+         L"неё этот файл."},
+    };
+    for (const WizardTexts* texts : {&English, &Russian}) {
+        SCOPED_TRACE(Narrow(texts->name));
+        const HWND window = StartWizard(L"");
+        ASSERT_NE(window, nullptr);
+        ASSERT_TRUE(BringToFront(window));
+        ChooseLanguage(window, *texts);
+        for (const Row& row : rows) {
+            SCOPED_TRACE(Narrow(row.typed));
+            TypeFolder(window, row.typed);
+            Click(Control(window, PrimaryButtonId));
+            ExpectRefused(window, *texts, row.typed, texts == &English ? row.english : row.russian);
+        }
+        // The page says it plainly; the log keeps what was found.
+        const std::vector<std::string> logged = SetupLogLines(setup.id);
+        for (const Row& row : rows) {
+            const std::string refused = "The folder \"" + Utf8(row.typed) + "\" was refused: ";
+            EXPECT_TRUE(std::any_of(logged.begin(), logged.end(),
+                                    [&](const std::string& line) { return line.starts_with(refused); }))
+                << "no line in the setup log for " << Narrow(row.typed);
+        }
+        EXPECT_EQ(ReadFileBytes(foreign + L"\\Vidlark.exe"), "the user's own file");
+        EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(foreign) / L".vidlark-install.json"));
+
+        const std::wstring corrected = InstallFolder(std::wstring(L"Corrected ") + texts->name);
+        TypeFolder(window, corrected);
+        Click(Control(window, PrimaryButtonId));
+        ASSERT_TRUE(WaitUntil([&] { return IsShown(Control(window, ExtensionFolderButtonId)); }, 180000))
+            << "no finish page; status \"" << Narrow(TextOf(Control(window, StatusLabelId))) << "\"";
+        EXPECT_TRUE(std::filesystem::exists(corrected + L"\\Vidlark.exe"));
+        EXPECT_FALSE(IsShown(Control(window, FolderMessageId))) << "the refusal outlived the page";
+        RequestClose(window);
+        EXPECT_EQ(WaitForExit(setup, 30000), 0u);
+    }
+}
+
+// A run that fails at the copy: a file named like a folder of the payload
+// sits in the installation folder, which no check before the run looks at.
+TEST_F(WizardFolder, BackAfterAFailedRunReturnsToTheOptionsPageWithTheFolderAndTheChoices)
+{
+    for (const WizardTexts* texts : {&English, &Russian}) {
+        SCOPED_TRACE(Narrow(texts->name));
+        const std::wstring failing = InstallFolder(std::wstring(L"Failing ") + texts->name);
+        WriteFileBytes(std::filesystem::path(failing) / L"extension", "in the way of the extension folder");
+        const HWND window = StartWizard(DirArgument(failing));
+        ASSERT_NE(window, nullptr);
+        ChooseLanguage(window, *texts);
+        Click(Control(window, DesktopShortcutCheckId));
+        Click(Control(window, PrimaryButtonId));
+        ASSERT_TRUE(WaitForRun(window));
+        const HWND back = Control(window, BackButtonId);
+        ExpectControls(window, {
+                                   {PrimaryButtonId, L"Button", texts->retry, true, true, {92, 136, 170, 40}},
+                                   {BackButtonId, L"Button", texts->back, true, true, {270, 136, 110, 40},
+                                    WS_TABSTOP | BS_OWNERDRAW},
+                                   {SecondaryButtonId, L"Button", texts->closeText, true, true, {426, 216, 110, 40}},
+                               });
+        Click(back);
+        ASSERT_TRUE(WaitUntil([&] { return IsShown(Control(window, FolderEditId)); }, 10000)) << "no options page";
+        ExpectControls(window, {
+                                   {StatusLabelId, L"Static", texts->installationFolder, true, true, {24, 22, 512, 66}},
+                                   {FolderEditId, L"Edit", failing, true, true, {24, 56, 398, 30}},
+                                   {BrowseButtonId, L"Button", texts->browse, true, true, {430, 56, 106, 30}},
+                                   {DesktopShortcutCheckId, L"Button", texts->desktopShortcut, true, true,
+                                    {24, 108, 512, 28}},
+                                   {StartMenuShortcutCheckId, L"Button", texts->startMenuShortcut, true, true,
+                                    {24, 144, 512, 28}},
+                                   {ProgressBarId, L"msctls_progress32", L"", false, true, {24, 190, 512, 8}},
+                                   {PrimaryButtonId, L"Button", texts->install, true, true, {220, 216, 190, 40}},
+                                   {SecondaryButtonId, L"Button", texts->closeText, true, true, {426, 216, 110, 40}},
+                                   {BackButtonId, L"Button", texts->back, false, true, {270, 136, 110, 40}},
+                               });
+        EXPECT_EQ(ClientSize(window).cx, 560);
+        EXPECT_EQ(ClientSize(window).cy, 280);
+        EXPECT_FALSE(IsChecked(Control(window, DesktopShortcutCheckId))) << "the choice was reset";
+        EXPECT_TRUE(IsChecked(Control(window, StartMenuShortcutCheckId)));
+
+        const std::wstring changed = InstallFolder(std::wstring(L"Changed ") + texts->name);
+        TypeFolder(window, changed);
+        Click(Control(window, PrimaryButtonId));
+        ASSERT_TRUE(WaitUntil([&] { return IsShown(Control(window, ExtensionFolderButtonId)); }, 180000))
+            << "no finish page; status \"" << Narrow(TextOf(Control(window, StatusLabelId))) << "\"";
+        EXPECT_NE(FindChild(window, L"Edit", changed + L"\\extension"), nullptr) << "the finish page names another folder";
+        EXPECT_TRUE(std::filesystem::exists(changed + L"\\Vidlark.exe"));
+        EXPECT_FALSE(std::filesystem::exists(DesktopLink(L"Vidlark.lnk"))) << "the unticked desktop shortcut was made";
+        RequestClose(window);
+        EXPECT_EQ(WaitForExit(setup, 30000), 0u);
+    }
+}
+
+// Another window takes the activation and gives it back: the control that
+// had the focus has it again, so the keys go on where they were.
+TEST_F(WizardFolder, AnActivationRoundTripKeepsTheFocusedControl)
+{
+    const HWND window = StartWizard(L"");
+    ASSERT_NE(window, nullptr);
+    ChooseLanguage(window, English);
+    const HWND other = CreateWindowExW(0, L"STATIC", L"another program", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 300,
+                                       200, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(other, nullptr);
+    for (const int id : {BrowseButtonId, DesktopShortcutCheckId, FolderEditId}) {
+        SCOPED_TRACE("control " + std::to_string(id));
+        ASSERT_TRUE(BringToFront(window));
+        const HWND control = Control(window, id);
+        for (int step = 0; step < 6 && FocusedControl(window) != control; ++step) {
+            PressKey(VK_TAB);
+        }
+        ASSERT_EQ(FocusedControl(window), control) << "Tab did not reach the control";
+        ASSERT_TRUE(BringToFront(other));
+        ASSERT_TRUE(BringToFront(window));
+        EXPECT_TRUE(WaitUntil([&] { return FocusedControl(window) == control; }, 5000))
+            << "the focus is on " << Narrow(ClassOf(FocusedControl(window))) << " \""
+            << Narrow(TextOf(FocusedControl(window))) << "\"";
+    }
+    DestroyWindow(other);
+    RequestClose(window);
+    EXPECT_EQ(WaitForExit(setup, 30000), 0u);
+}
+
+}  // namespace
+}  // namespace vidlark::test
