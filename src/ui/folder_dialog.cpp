@@ -11,13 +11,6 @@
 namespace vidlark {
 namespace {
 
-struct ItemListTraits {
-    using Type = PIDLIST_ABSOLUTE;
-    static Type Invalid() { return nullptr; }
-    static void Close(Type value) { CoTaskMemFree(value); }
-};
-using UniqueItemList = UniqueHandle<ItemListTraits>;
-
 bool IsExistingFolder(const std::wstring& path)
 {
     const DWORD attributes = GetFileAttributesW(path.c_str());
@@ -80,7 +73,7 @@ void BrowseForFolder(UiState& state)
             CoUninitialize();
         }
     });
-    const UniqueItemList chosen(SHBrowseForFolderW(&browse));
+    const UniqueCoTaskMemory<PIDLIST_ABSOLUTE> chosen(SHBrowseForFolderW(&browse));
     if (!chosen) {
         return;
     }
