@@ -18,6 +18,20 @@ TEST_F(FailurePath, PayloadProductMismatchChangesNothingOutsideTheTemporaryFolde
     }
 }
 
+// Every length in the archive is right; one file's stream alone is damaged,
+// which only inflating it shows: the install refuses it before it changes
+// anything outside its temporary folder.
+TEST_F(FailurePath, DamagedCompressedPayloadChangesNothingOutsideTheTemporaryFolder)
+{
+    const std::wstring folder = temp / L"Vidlark";
+    EXPECT_EQ(RunSetup(L"--silent " + DirArgument(folder), VIDLARK_TEST_DAMAGED_SETUP_EXE), 1u);
+    EXPECT_EQ(ErrorLogMessage(), "Invalid application payload.");
+    EXPECT_FALSE(std::filesystem::exists(folder));
+    for (const std::string& difference : Differences(InstallationState{}, CaptureState(folder))) {
+        ADD_FAILURE() << difference;
+    }
+}
+
 // A deployment tool waits for a silent run to end: whatever the run meets, it
 // ends in the error log and exit code 1, never in a box nobody answers.
 TEST_F(FailurePath, ASilentRunThatMeetsUnreadableBytesNeverWaitsForAPerson)
