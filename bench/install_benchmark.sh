@@ -33,6 +33,7 @@
 # into a fresh folder, removed after it outside the timing.
 #
 #   bench/install_benchmark.sh [WORK_FOLDER]        default: <repo>/build-install-bench
+#   ROUNDS=1 PAYLOADS="20mb-2000 200mb-2000 pe-200mb" bench/install_benchmark.sh
 #
 # The payloads hold the stand-in Vidlark.exe (the install refuses another
 # product's executable). The prefix has both runtimes registered as their
@@ -45,8 +46,9 @@ repo=$(cd "$(dirname "$0")/.." && pwd)
 work=$(mkdir -p "${1:-$repo/build-install-bench}" && cd "${1:-$repo/build-install-bench}" && pwd)
 rounds=${ROUNDS:-3}
 pe_source=/usr/lib/x86_64-linux-gnu/wine/x86_64-windows
-# Payload folder names; the first two are compared for memory.
-payloads=(20mb-2000 200mb-2000 20mb-9999 pe-200mb)
+# Payload folder names (PAYLOADS="..." measures some of them); the first two
+# are compared for memory.
+read -r -a payloads <<<"${PAYLOADS:-20mb-2000 200mb-2000 20mb-9999 pe-200mb}"
 setups=(zlib stored)
 peers=(stored zlib lzma)
 
@@ -65,7 +67,7 @@ cmake --build "$work/tools" >/dev/null
 log "making the payloads"
 for payload in "${payloads[@]}"; do
   case $payload in
-    pe-*) python3 "$repo/bench/make_payload.py" --pe "$work/payload-$payload" "${payload#pe-}" "$pe_source" ;;
+    pe-*) python3 "$repo/bench/make_payload.py" --pe "$work/payload-$payload" "${payload//[^0-9]/}" "$pe_source" ;;
     *) python3 "$repo/bench/make_payload.py" "$work/payload-$payload" "${payload%%mb-*}" "${payload#*-}" ;;
   esac
 done

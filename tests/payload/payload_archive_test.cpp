@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <span>
 #include <string>
@@ -306,6 +307,17 @@ TEST(ExtractPayloadArchiveTest, DestinationBelowALinkIsRefusedAtTheFirstEntry)
 
 // --- compressed form -------------------------------------------------------
 
+// The message of the refusal, or a text no refusal has when it went through.
+std::wstring Refusal(const std::function<void()>& operation)
+{
+    try {
+        operation();
+    } catch (const BootstrapException& failure) {
+        return failure.Message();
+    }
+    return L"(went through)";
+}
+
 // The file as the packer stores it in the compressed form: a zlib stream.
 std::string Deflate(const std::string& data)
 {
@@ -413,23 +425,13 @@ TEST(CompressedArchiveTest, RefusesDamagedArchivesInTheReadPassBeforeWritingAnyt
         SCOPED_TRACE(item.name);
         // The read pass, which an install runs before anything outside its
         // temporary folder changes, refuses it.
-        try {
-            ReadPayloadArchive(std::as_bytes(std::span(item.archive)));
-            ADD_FAILURE() << "read a broken archive";
-        } catch (const BootstrapException& failure) {
-            EXPECT_EQ(failure.Message(), item.message);
-        }
+        EXPECT_EQ(Refusal([&] { ReadPayloadArchive(std::as_bytes(std::span(item.archive))); }), item.message);
 
         // Extracting it gives the same message and writes no file past its
         // declared size.
         const TempFolder temp;
         const std::filesystem::path destination = temp.Path() / L"app";
-        try {
-            Extract(item.archive, destination.wstring());
-            ADD_FAILURE() << "extraction succeeded";
-        } catch (const BootstrapException& failure) {
-            EXPECT_EQ(failure.Message(), item.message);
-        }
+        EXPECT_EQ(Refusal([&] { Extract(item.archive, destination.wstring()); }), item.message);
         ASSERT_EQ(std::filesystem::exists(destination), item.destinationCreated);
         std::map<std::string, std::string> files = FilesBelow(temp.Path());
         if (item.firstWritten) {
