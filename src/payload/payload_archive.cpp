@@ -2,6 +2,7 @@
 
 #include "base/errors.h"
 #include "base/unique_handle.h"
+#include "payload/payload_entry_names.h"
 #include "payload/safe_path.h"
 
 #include <windows.h>
@@ -82,6 +83,7 @@ void WalkArchive(std::span<const std::byte> archive, const std::function<void(ui
     }
     counted(count);
 
+    PayloadEntryNames names;
     for (uint32_t index = 0; index < count; ++index) {
         if (reader.Remaining() < 4) {
             throw BootstrapException(L"Truncated payload.");
@@ -107,6 +109,10 @@ void WalkArchive(std::span<const std::byte> archive, const std::function<void(ui
         }
         const std::span<const std::byte> pathBytes = reader.Take(pathLength);
         std::string relativePath(reinterpret_cast<const char*>(pathBytes.data()), pathBytes.size());
+        // Every entry against the ones before it, whatever the caller does with
+        // it: a path that another entry also writes is refused as it is read.
+        CheckRelativePathText(relativePath);
+        AddPayloadEntryName(names, relativePath);
         found(PayloadEntry{.relativePath = std::move(relativePath), .data = reader.Take(dataLength), .size = size});
     }
     if (reader.Remaining() != 0) {
@@ -170,7 +176,6 @@ std::vector<PayloadEntry> ReadPayloadArchive(std::span<const std::byte> archive)
     WalkArchive(
         archive, [&](uint32_t count) { entries.reserve(count); },
         [&](PayloadEntry entry) {
-            CheckRelativePathText(entry.relativePath);
             // Inflated once to nothing: a damaged file must stop an install
             // here, before anything outside its temporary folder changes,
             // not halfway through the installation folder.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/options.h"
+#include "install/setup_job.h"
 #include "ui/window_layout.h"
 
 #include <windows.h>
@@ -53,6 +54,7 @@ struct UiState {
     HBRUSH backgroundBrush = nullptr;
     HBRUSH panelBrush = nullptr;
     Options options;
+    HandOver handOver;  // what each run's job gets (an uninstaller copy's)
     bool busy = false;
     // An exception that escaped a message handler. It cannot unwind through
     // the system's dispatch code, so the handler ends the window and
@@ -67,6 +69,8 @@ struct UiState {
     // What the process returns once the window has ended: set by a passive
     // run only, since the wizard ends with 0 whatever happened.
     int exitCode = 0;
+    // When a failed passive run closes its window by itself (GetTickCount64).
+    std::optional<ULONGLONG> passiveClosesAt;
     // The DPI of the window's monitor, which the font and the layout are
     // made for; the page's client size and controls as drawn up for 96 DPI.
     int dpi = DesignDpi;

@@ -1,5 +1,6 @@
-# A folder link inside an installation folder, made on the host (Wine cannot
-# make one from Windows code) before the black-box tests and removed after them.
+# A folder link inside an installation folder, and legacy data holding two
+# names that differ only in case, made on the host (Wine cannot make either
+# from Windows code) before the black-box tests and removed after them.
 set(vidlark_install_link_script ${CMAKE_CURRENT_LIST_DIR}/make_install_link_fixture.sh)
 add_test(NAME blackbox_link_fixture_setup COMMAND sh ${vidlark_install_link_script} ${VIDLARK_WINEPREFIX})
 add_test(NAME blackbox_link_fixture_cleanup COMMAND sh ${vidlark_install_link_script} ${VIDLARK_WINEPREFIX} --remove)

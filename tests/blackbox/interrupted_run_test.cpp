@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <iostream>
+#include <optional>
 
 namespace vidlark::test {
 namespace {
@@ -75,6 +76,23 @@ void Report(const char* what, int interrupted, int converged, int points = KillP
               << converged << " converged\n";
     ::testing::Test::RecordProperty(std::string(what) + " interrupted", interrupted);
     ::testing::Test::RecordProperty(std::string(what) + " converged", converged);
+}
+
+// Runs the uninstall once more after an interrupted one and tells whether the
+// folder is then as a whole uninstall leaves it. A run killed after its last
+// step has nothing left to do, and the second run then finds no
+// installation: that is the one refusal allowed here.
+bool UninstallAgainConverges(const std::wstring& folder, const InstallationState& clean)
+{
+    const bool finished = Differences(clean, CaptureState(folder)).empty();
+    const DWORD code = RunSetup(L"--silent --uninstall --from-temp " + DirArgument(folder));
+    EXPECT_TRUE(code == 0 || (finished && ErrorLogMessage() == "Vidlark installation marker not found."))
+        << "exit code " << code << ": " << ErrorLogMessage();
+    const std::vector<std::string> differences = Differences(clean, CaptureState(folder));
+    for (const std::string& difference : differences) {
+        ADD_FAILURE() << difference;
+    }
+    return differences.empty();
 }
 
 TEST_F(InterruptedRun, AnInstallKilledAnywhereIsCompletedByTheNextRun)
@@ -229,21 +247,82 @@ TEST_F(InterruptedRun, AnUninstallKilledAnywhereIsCompletedByTheNextRun)
         ForgetInstallations();
         ASSERT_TRUE(Install(folder));
         interrupted += RunAndKill(uninstall, KillDelay(runMs, point)) ? 1 : 0;
-        // A run killed after its last step has nothing left to do, and a
-        // second run then finds no installation: that is the one refusal
-        // allowed here.
-        const bool finished = Differences(clean, CaptureState(folder)).empty();
-        const DWORD code = RunSetup(uninstall);
-        EXPECT_TRUE(code == 0 || (finished && ErrorLogMessage() == "Vidlark installation marker not found."))
-            << "exit code " << code << ": " << ErrorLogMessage();
-        const std::vector<std::string> differences = Differences(clean, CaptureState(folder));
-        converged += differences.empty() ? 1 : 0;
-        for (const std::string& difference : differences) {
-            ADD_FAILURE() << difference;
-        }
+        converged += UninstallAgainConverges(folder, clean) ? 1 : 0;
     }
     Report("uninstall", interrupted, converged);
     EXPECT_GE(interrupted, 10);
+    EXPECT_EQ(converged, KillPoints);
+}
+
+// The uninstall as the Add/Remove Programs entry runs it, its temporary copy
+// killed at points spread over the copy's life. The first process reports a
+// failure unless the copy had posted its result; the next uninstall finishes.
+TEST_F(InterruptedRun, AnUninstallWhoseCopyIsKilledAnywhereIsCompletedByTheNextRun)
+{
+    const std::wstring folder = temp / L"Vid lark";
+    const std::wstring program = folder + L"\\VidlarkSetup.exe";
+    const std::wstring quiet = L"--uninstall --silent " + DirArgument(folder);
+    WriteFileBytes(folder + L"\\user.txt", "user");
+    const auto removeJobFolders = [](DWORD first, DWORD copy) {
+        for (const DWORD id : {first, copy}) {
+            RemoveFolderTree((std::filesystem::temp_directory_path() / (L"VidlarkSetup-" + std::to_wstring(id))).wstring());
+        }
+    };
+    // Runs the uninstall, waits `killAfterMs` after its copy has started and
+    // kills the copy (never, when null); the first process's exit code.
+    const auto uninstall = [&](std::optional<DWORD> killAfterMs, ULONGLONG* copyMs) {
+        ChildProcess first = StartProgram(program, quiet);
+        EXPECT_TRUE(first.process);
+        ChildProcess copy;
+        const ULONGLONG deadline = GetTickCount64() + 60000;
+        while (!(copy = FindUninstallerCopy(first.id)).process && !WaitForExit(first, 0) &&
+               GetTickCount64() < deadline) {
+            Sleep(10);
+        }
+        const ULONGLONG started = GetTickCount64();
+        if (copy.process && killAfterMs && !WaitForExit(copy, *killAfterMs)) {
+            TerminateProcess(copy.process.Get(), 255);
+        }
+        const DWORD code = WaitForExit(first, 120000).value_or(9999);
+        if (copy.process) {
+            WaitForExit(copy, 120000);
+        }
+        if (copyMs) {
+            *copyMs = GetTickCount64() - started;
+        }
+        removeJobFolders(first.id, copy.id);
+        return code;
+    };
+    const ULONGLONG runMs = ShortestRunMs([&] {
+        EXPECT_TRUE(Install(folder));
+        ULONGLONG copyMs = 0;
+        EXPECT_EQ(uninstall(std::nullopt, &copyMs), 0u) << ErrorLogMessage();
+        return copyMs;
+    });
+    const InstallationState clean = CaptureState(folder);
+    ASSERT_EQ(clean.files.size(), 1u);
+
+    int interrupted = 0;
+    int converged = 0;
+    for (int point = 1; point <= KillPoints; ++point) {
+        SCOPED_TRACE("copy killed after " + std::to_string(KillDelay(runMs, point)) + " ms of " +
+                     std::to_string(runMs));
+        ForgetInstallations();
+        ASSERT_TRUE(Install(folder));
+        std::filesystem::remove(ErrorLog());
+        const DWORD code = uninstall(KillDelay(runMs, point), nullptr);
+        // 0 only once the copy had removed what it could and said so.
+        if (code == 0) {
+            EXPECT_TRUE(RegistryValues(EntryKey).empty());
+        } else {
+            ++interrupted;
+            EXPECT_EQ(code, 1u);
+            EXPECT_EQ(ErrorLogMessage(), "The uninstaller ended without reporting a result.");
+        }
+        converged += UninstallAgainConverges(folder, clean) ? 1 : 0;
+    }
+    Report("uninstall, its copy killed", interrupted, converged);
+    EXPECT_GE(interrupted, 8);
     EXPECT_EQ(converged, KillPoints);
 }
 

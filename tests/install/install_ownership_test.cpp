@@ -128,12 +128,12 @@ TEST_F(InstallFolder, AFileOfThePayloadsNameIsRefusedUnlessTheInstallationThereO
              WriteList(json::array({"Vidlark.exe"}));
          },
          L"extension\\manifest.json"},
-        {"an installation whose list was deleted, repaired",
+        {"a marker whose list is gone owns nothing",
          [&] {
              WriteFile(L"VidlarkSetup.exe");
              WriteMarker(ours);
          },
-         std::nullopt},
+         L"VidlarkSetup.exe"},
         {"another product's marker", [&] { WriteMarker(R"({"product": "Orvanta Media Downloader"})"); },
          L".vidlark-install.json"},
         {"a marker that is not JSON", [&] { WriteMarker("{"); }, L".vidlark-install.json"},

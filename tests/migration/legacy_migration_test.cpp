@@ -156,24 +156,34 @@ TEST_F(LegacyDataMigration, WhatCanNeverBeCopiedIsLeftInTheLegacyFolderAndNamed)
     }
 }
 
-TEST_F(LegacyDataMigration, ALeftoverOfAnInterruptedCopyIsReplacedOrRemoved)
+TEST_F(LegacyDataMigration, OnlyCopiesThatASetupRunLeftAreTakenForLeftovers)
 {
     test::WriteFileBytes(legacy / L"history.db", "whole legacy history");
     test::WriteFileBytes(legacy / L"settings.json", "legacy settings");
     test::WriteFileBytes(application / L"settings.json", "application settings");
-    // What a run killed while copying leaves beside each target: a truncated
-    // copy, read-only when its source was.
-    for (const wchar_t* name : {L"history.db", L"settings.json"}) {
-        const fs::path partial = application / (std::wstring(name) + L".vidlark-partial");
-        test::WriteFileBytes(partial, "whole leg");
-        SetFileAttributesW(partial.c_str(), FILE_ATTRIBUTE_READONLY);
+    // What a run killed while copying leaves: its work folder (named after a
+    // process that has ended) with a truncated copy, read-only when its
+    // source was.
+    const fs::path leftover = application / L".vidlark-migration-4000000000" / L"1.partial";
+    test::WriteFileBytes(leftover, "whole leg");
+    SetFileAttributesW(leftover.c_str(), FILE_ATTRIBUTE_READONLY);
+    // The user's own, named like copies in progress or like a work folder.
+    const std::map<std::wstring, std::string> users = {
+        {L"history.db.vidlark-partial", "the user's"},
+        {L"settings.json.partial", "the user's"},
+        {L".vidlark-migration-4000000004", "<folder>"},
+        {L".vidlark-migration-4000000004/notes.txt", "the user's"},
+        {L".vidlark-migration-4000000004/1.partial", "the user's"},
+    };
+    for (const auto& [name, bytes] : users) {
+        if (bytes != "<folder>") {
+            test::WriteFileBytes(application / name, bytes);
+        }
     }
 
     EXPECT_TRUE(MigrateDataFolder(legacy.wstring(), application.wstring()).empty());
-    const std::map<std::wstring, std::string> merged = {
-        {L"settings.json", "application settings"},
-        {L"history.db", "whole legacy history"},
-    };
+    std::map<std::wstring, std::string> merged = users;
+    merged.insert({{L"settings.json", "application settings"}, {L"history.db", "whole legacy history"}});
     EXPECT_EQ(TreeOf(application), merged);
 }
 

@@ -135,6 +135,13 @@ TEST(ExtractPayloadArchiveTest, RefusesBrokenArchivesInReadingOrderKeepingWhatWa
         {"device name", Archive({{"kept.txt", "k"}, {"NUL", "n"}}), UnsafePath, true, {{"kept.txt", "k"}}},
         {"device name with an extension", Archive({{"nul.txt", "n"}}), UnsafePath, true, {}},
         {"device name in a folder", Archive({{"sub/CON", "c"}}), UnsafePath, true, {}},
+        // Which bytes a file would get, or whether it could be written at
+        // all, would hang on the order of the writes.
+        {"one file twice, case aside", Archive({{"same.txt", "first"}, {"SAME.txt", "second"}}),
+         L"Two payload entries name the same file: SAME.txt", true, {{"same.txt", "first"}}},
+        {"a file used as a folder", Archive({{"Vidlark.exe", "v"}, {"Vidlark.exe/inner.txt", "i"}}),
+         L"A payload entry uses a file as a folder: Vidlark.exe\\inner.txt", true, {{"Vidlark.exe", "v"}}},
+        {"a name ending in a dot", Archive({{"notes.", "n"}}), UnsafePath, true, {}},
     };
     for (const FailureCase& item : cases) {
         SCOPED_TRACE(item.name);
@@ -201,8 +208,6 @@ TEST(ExtractPayloadArchiveTest, WritesEveryEntryAndListsPathsAsStored)
         {"Cyrillic names", Archive({{"\xD0\xBF\xD0\xB0\xD0\xBF\xD0\xBA\xD0\xB0/\xD1\x84.txt", "ru"}}),
          {"\xD0\xBF\xD0\xB0\xD0\xBF\xD0\xBA\xD0\xB0/\xD1\x84.txt"},
          {{"\xD0\xBF\xD0\xB0\xD0\xBF\xD0\xBA\xD0\xB0/\xD1\x84.txt", "ru"}}},
-        {"same path twice", Archive({{"same.txt", "first, longer"}, {"same.txt", "second"}}),
-         {"same.txt", "same.txt"}, {{"same.txt", "second"}}},
         {"path of 4096 bytes", Archive({{longestPath, "long"}}), {longestPath}, {{"xy.bin", "long"}}},
     };
     for (const SuccessCase& item : cases) {
@@ -465,8 +470,8 @@ TEST(CompressedArchiveTest, WritesEachFileWholeWhetherHeldAsAStreamOrAsItIs)
         {"chunk.txt", Text(chunk)},
         {"chunk+1.txt", Text(chunk + 1)},
         {"large/three-chunks.txt", Text(3 * chunk + 77)},
-        {"same.txt", Text(5000)},
-        {"same.txt", Text(100)},
+        {"longer.txt", Text(5000)},
+        {"shorter.txt", Text(100)},
     };
     std::string archive = CompressedHeader(static_cast<uint32_t>(files.size()));
     std::vector<std::string> listed;
@@ -497,7 +502,7 @@ TEST(CompressedArchiveTest, WritesEachFileWholeWhetherHeldAsAStreamOrAsItIs)
         ++index;
     }
     EXPECT_EQ(deflated, (std::vector<std::string>{"extension/manifest.json", "chunk-1.txt", "chunk.txt", "chunk+1.txt",
-                                                   "large/three-chunks.txt", "same.txt", "same.txt"}));
+                                                   "large/three-chunks.txt", "longer.txt", "shorter.txt"}));
 }
 
 TEST(ExtractPayloadTest, ExecutableWithoutThePayloadResourceSaysSo)
