@@ -1,46 +1,60 @@
 #!/usr/bin/env bash
-# Install benchmark (not a test). For generated payloads of ~20 MB and
-# ~200 MB in 2,000 files, and ~20 MB in 9,999 files (with the executable, the
-# most entries an archive may hold, so that the cost per file shows on its
-# own), under one Wine prefix, prints side by side the wall time of three
-# programs that each put the same tree into a fresh folder:
+# Install benchmark (not a test). For generated payloads of random bytes
+# (~20 MB and ~200 MB in 2,000 files, and ~20 MB in 9,999 files: with the
+# executable, the most entries an archive may hold, so that the cost per file
+# shows on its own) and a realistic one (~200 MB of real Windows PE files:
+# Wine's own 64-bit libraries, the same files every run, see
+# bench/make_payload.py), under one Wine prefix, prints side by side the size
+# of each setup program and the wall time of the programs that each put the
+# same tree into a fresh folder:
 #   - "VidlarkSetup.exe --silent --dir FOLDER": the whole silent install
 #     (read the archive, stage the executable for its check, write the files
 #     into the installation folder, copy itself there, manifests,
-#     registrations, shortcuts, entry, remove the temporary folder);
+#     registrations, shortcuts, entry, remove the temporary folder), built
+#     twice: with the compressed archive (the default) and the stored one;
 #   - a plain recursive CopyFileW copy of the tree by a small program;
-#   - a peer installer built with makensis from the same tree (amd64-unicode,
-#     no compression, like our archive), run as "/S /D=FOLDER";
-# then of two programs that each remove that installation again:
+#   - a peer installer built with makensis from the same tree
+#     (amd64-unicode), three ways: stored ("SetCompress off"), "SetCompressor
+#     zlib" and "SetCompressor /SOLID lzma", run as "/S /D=FOLDER";
+# then of two programs that each remove an installation again:
 #   - our uninstall, "--uninstall --from-temp --dir FOLDER --silent", run from
 #     a copy of the installed setup program beside the folder (the copy the
 #     installed program makes of itself is made outside the timing);
-#   - the peer's own uninstaller (WriteUninstaller), run in place as
+#   - the zlib peer's own uninstaller (WriteUninstaller), run in place as
 #     "/S _?=FOLDER", which likewise skips its copy of itself;
-# and the ratios setup/copy (target: within 1.3x), setup/peer and
-# uninstall/peer uninstall (targets: within 1.0x), plus the most private
-# memory the setup process held for 20 MB against 200 MB in 2,000 files
-# (target: flat within 4 MiB). Times are medians of ROUNDS runs (default 3)
-# after one warm-up run each; every run writes into a fresh folder, removed
-# after it outside the timing.
+# and the ratios against the targets: setup/copy within 1.3x; the stored
+# setup against the stored peer and the compressed setup against the zlib
+# peer, and the uninstall against the peer's, within 1.0x; the compressed
+# setup within 5% of the stored one on the random payloads, which do not
+# compress; on the PE payload the compressed setup program no larger than the
+# zlib peer's; and the most private memory the compressed setup held for
+# 20 MB against 200 MB in 2,000 files, flat within 4 MiB. Times are medians
+# of ROUNDS runs (default 3) after one warm-up run each; every run writes
+# into a fresh folder, removed after it outside the timing.
 #
 #   bench/install_benchmark.sh [WORK_FOLDER]        default: <repo>/build-install-bench
+#   ROUNDS=1 PAYLOADS="20mb-2000 200mb-2000 pe-200mb" bench/install_benchmark.sh
 #
 # The payloads hold the stand-in Vidlark.exe (the install refuses another
-# product's executable) and the generated files of bench/make_payload.py.
-# The prefix has both runtimes registered as their installers register them,
-# so the install downloads nothing, and runs on a virtual display of its own
-# with its desktop held open (bench/hold_desktop.cpp).
+# product's executable). The prefix has both runtimes registered as their
+# installers register them, so the install downloads nothing, and runs on a
+# virtual display of its own with its desktop held open
+# (bench/hold_desktop.cpp).
 set -euo pipefail
 
 repo=$(cd "$(dirname "$0")/.." && pwd)
 work=$(mkdir -p "${1:-$repo/build-install-bench}" && cd "${1:-$repo/build-install-bench}" && pwd)
 rounds=${ROUNDS:-3}
-# "MB FILES" per payload; the first two are compared for memory.
-cases=("20 2000" "200 2000" "20 9999")
+pe_source=/usr/lib/x86_64-linux-gnu/wine/x86_64-windows
+# Payload folder names (PAYLOADS="..." measures some of them); the first two
+# are compared for memory.
+read -r -a payloads <<<"${PAYLOADS:-20mb-2000 200mb-2000 20mb-9999 pe-200mb}"
+setups=(zlib stored)
+peers=(stored zlib lzma)
 
 log() { echo "== $*" >&2; }
 windows_path() { local path=${1//\//\\}; echo "Z:$path"; }
+file_count() { find "$work/payload-$1" -type f | wc -l; }
 
 for tool in makensis cmake python3 wine Xvfb; do
   command -v "$tool" >/dev/null || { echo "$tool is missing: run scripts/setup.sh" >&2; exit 1; }
@@ -50,10 +64,12 @@ log "building the helper programs"
 cmake -S "$repo/bench" -B "$work/tools" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$repo/cmake/mingw-w64-x86_64.cmake" >/dev/null
 cmake --build "$work/tools" >/dev/null
 
-log "generating payloads"
-for case in "${cases[@]}"; do
-  read -r size count <<<"$case"
-  python3 "$repo/bench/make_payload.py" "$work/payload-${size}mb-$count" "$size" "$count"
+log "making the payloads"
+for payload in "${payloads[@]}"; do
+  case $payload in
+    pe-*) python3 "$repo/bench/make_payload.py" --pe "$work/payload-$payload" "${payload//[^0-9]/}" "$pe_source" ;;
+    *) python3 "$repo/bench/make_payload.py" "$work/payload-$payload" "${payload%%mb-*}" "${payload#*-}" ;;
+  esac
 done
 
 # One build folder, pointed at each payload in turn: only the packing, the
@@ -61,43 +77,51 @@ done
 # that each payload carries a Vidlark.exe with the product's version resource.
 log "building the stand-in application"
 cmake -S "$repo" -B "$work/setup" -G Ninja -DVIDLARK_BUILD_TESTS=OFF \
-  -DVIDLARK_PAYLOAD_DIR="$work/payload-20mb-2000" >/dev/null
+  -DVIDLARK_PAYLOAD_DIR="$work/payload-${payloads[0]}" >/dev/null
 cmake --build "$work/setup" --target Vidlark >/dev/null
 standin=$(find "$work/setup/app" -maxdepth 1 -name Vidlark.exe | head -n 1)
-for case in "${cases[@]}"; do
-  read -r size count <<<"$case"
-  cmp -s "$standin" "$work/payload-${size}mb-$count/Vidlark.exe" || cp "$standin" "$work/payload-${size}mb-$count/Vidlark.exe"
+for payload in "${payloads[@]}"; do
+  cmp -s "$standin" "$work/payload-$payload/Vidlark.exe" || cp "$standin" "$work/payload-$payload/Vidlark.exe"
 done
-for case in "${cases[@]}"; do
-  read -r size count <<<"$case"
-  name=${size}mb-$count
-  log "building the setup program with the ${size} MB payload in $count files"
-  cmake -S "$repo" -B "$work/setup" -G Ninja -DVIDLARK_BUILD_TESTS=OFF \
-    -DVIDLARK_PAYLOAD_DIR="$work/payload-$name" >/dev/null
-  cmake --build "$work/setup" --target VidlarkSetup >/dev/null
-  cp "$work/setup/VidlarkSetup.exe" "$work/VidlarkSetup-$name.exe"
+for payload in "${payloads[@]}"; do
+  for form in "${setups[@]}"; do
+    log "building the setup program with the $payload payload, $form"
+    compress=ON
+    [ "$form" = stored ] && compress=OFF
+    cmake -S "$repo" -B "$work/setup" -G Ninja -DVIDLARK_BUILD_TESTS=OFF \
+      -DVIDLARK_PAYLOAD_DIR="$work/payload-$payload" -DVIDLARK_COMPRESS_PAYLOAD=$compress >/dev/null
+    cmake --build "$work/setup" --target VidlarkSetup >/dev/null
+    cp "$work/setup/VidlarkSetup.exe" "$work/VidlarkSetup-$payload-$form.exe"
+  done
 
-  log "building the peer installer with the ${size} MB payload in $count files"
-  # Run in place, its uninstaller cannot remove itself: that one file is left
-  # to the clean-up after the timing.
-  cat >"$work/peer-$name.nsi" <<EOF
+  for form in "${peers[@]}"; do
+    log "building the peer installer with the $payload payload, $form"
+    case $form in
+      stored) compression="SetCompress off" ;;
+      zlib) compression="SetCompressor zlib" ;;
+      lzma) compression="SetCompressor /SOLID lzma" ;;
+    esac
+    # Run in place, its uninstaller cannot remove itself: that one file is
+    # left to the clean-up after the timing.
+    cat >"$work/peer-$payload-$form.nsi" <<NSI
 Target amd64-unicode
-SetCompress off
+$compression
 Name "Peer"
-OutFile "$work/peer-$name.exe"
+OutFile "$work/peer-$payload-$form.exe"
 RequestExecutionLevel user
 InstallDir "\$LOCALAPPDATA\\Peer"
 SilentInstall silent
 Section
   SetOutPath "\$INSTDIR"
-  File /r "$work/payload-$name/*"
+  File /r "$work/payload-$payload/*"
   WriteUninstaller "\$INSTDIR\\peer-uninstall.exe"
 SectionEnd
 Section "Uninstall"
   RMDir /r "\$INSTDIR"
 SectionEnd
-EOF
-  makensis -V1 "$work/peer-$name.nsi" >/dev/null
+NSI
+    makensis -V1 "$work/peer-$payload-$form.nsi" >/dev/null
+  done
 done
 
 export VIDLARK_WINEPREFIX="$work/wine-prefix"
@@ -123,89 +147,131 @@ targets="$VIDLARK_WINEPREFIX/drive_c/bench"
 rm -rf "$targets"
 mkdir -p "$targets"
 
-# Runs one method on the folder NAME and sets elapsed_ms and peak_bytes. An
-# install leaves the folder for the uninstall of the same kind run next; the
+# Runs one method on the folder NAME and sets elapsed_ms and peak_bytes.
+# Methods: setup-FORM, peer-FORM, copy, setup-uninstall, peer-uninstall. An
+# install leaves the folder for the uninstall run next when there is one; the
 # copy and the uninstalls remove whatever is left after them.
 run_once() {
-  local method=$1 payload=$2 name=$3 folder line files
+  local method=$1 payload=$2 name=$3 keep=${4:-} folder line files
   folder="C:\\bench\\$name"
   case $method in
-    setup) line=$(measured "$(windows_path "$work/VidlarkSetup-$payload.exe")" --silent --dir "$folder") ;;
-    copy) line=$(measured "$(windows_path "$work/tools/copy_tree.exe")" "$(windows_path "$work/payload-$payload")" \
-      "$folder") ;;
-    peer) line=$(measured "$(windows_path "$work/peer-$payload.exe")" /S "/D=$folder") ;;
     setup-uninstall)
       cp "$targets/$name/VidlarkSetup.exe" "$targets/$name-uninstaller.exe"
       line=$(measured "C:\\bench\\$name-uninstaller.exe" --uninstall --from-temp --dir "$folder" --silent) ;;
     peer-uninstall) line=$(measured "$folder\\peer-uninstall.exe" /S "_?=$folder") ;;
+    setup-*) line=$(measured "$(windows_path "$work/VidlarkSetup-$payload-${method#setup-}.exe")" --silent \
+      --dir "$folder") ;;
+    copy) line=$(measured "$(windows_path "$work/tools/copy_tree.exe")" "$(windows_path "$work/payload-$payload")" \
+      "$folder") ;;
+    peer-*) line=$(measured "$(windows_path "$work/peer-$payload-${method#peer-}.exe")" /S "/D=$folder") ;;
   esac
   # An uninstall may take the folder itself.
   files=$( (find "$targets/$name" -type f 2>/dev/null || true) | wc -l)
   case $method in
     *-uninstall) [ "$(field exit "$line")" = 0 ] && [ "$files" -le 1 ] ;;
-    *) [ "$(field exit "$line")" = 0 ] && [ "$files" -gt "${payload##*-}" ] ;;
+    *) [ "$(field exit "$line")" = 0 ] && [ "$files" -ge "${counts[$payload]}" ] ;;
   esac || {
     echo "$method failed for the $payload payload ($files files there): $line" >&2
     exit 1
   }
-  case $method in
-    setup | peer) ;;
-    *) rm -rf "${targets:?}/$name" "$targets/$name-uninstaller.exe" ;;
-  esac
+  [ -n "$keep" ] || rm -rf "${targets:?}/$name" "$targets/$name-uninstaller.exe"
   elapsed_ms=$(field elapsed_ms "$line")
   peak_bytes=$(field max_peak_pagefile_bytes "$line")
 }
 
-results=()
-for case in "${cases[@]}"; do
-  read -r size count <<<"$case"
-  payload=${size}mb-$count
-  log "measuring the ${size} MB payload in $count files (${rounds} rounds)"
-  for method in setup setup-uninstall copy peer peer-uninstall; do
-    run_once "$method" "$payload" "warm-${method%-uninstall}"
+declare -A counts
+# One round: every install, each of the default forms followed by its
+# uninstall, the others' folders removed outside the timing.
+measure_round() {
+  local payload=$1 tag=$2
+  run_once setup-zlib "$payload" "zlib-$tag" keep
+  times[setup-zlib]+=" $elapsed_ms" peaks+=" $peak_bytes"
+  run_once setup-uninstall "$payload" "zlib-$tag"
+  times[setup-uninstall]+=" $elapsed_ms"
+  run_once setup-stored "$payload" "stored-$tag"
+  times[setup-stored]+=" $elapsed_ms"
+  run_once copy "$payload" "copy-$tag"
+  times[copy]+=" $elapsed_ms"
+  for form in stored lzma; do
+    run_once "peer-$form" "$payload" "peer-$form-$tag"
+    times[peer-$form]+=" $elapsed_ms"
   done
-  setup_ms=() copy_ms=() peer_ms=() setup_un_ms=() peer_un_ms=() peak=()
+  run_once peer-zlib "$payload" "peer-zlib-$tag" keep
+  times[peer-zlib]+=" $elapsed_ms"
+  run_once peer-uninstall "$payload" "peer-zlib-$tag"
+  times[peer-uninstall]+=" $elapsed_ms"
+}
+
+methods=(setup-zlib setup-stored copy peer-stored peer-zlib peer-lzma setup-uninstall peer-uninstall)
+results=()
+for payload in "${payloads[@]}"; do
+  # Every file of the payload, which each installation holds at least.
+  counts[$payload]=$(file_count "$payload")
+  log "measuring the $payload payload (${rounds} rounds)"
+  declare -A times=()
+  peaks=""
+  measure_round "$payload" warm
+  times=() peaks=""
   # Interleaved, so that a slow spell of the machine touches all of them.
   for ((round = 1; round <= rounds; round++)); do
-    run_once setup "$payload" "setup-$round"
-    setup_ms+=("$elapsed_ms") peak+=("$peak_bytes")
-    run_once setup-uninstall "$payload" "setup-$round"
-    setup_un_ms+=("$elapsed_ms")
-    run_once copy "$payload" "copy-$round"
-    copy_ms+=("$elapsed_ms")
-    run_once peer "$payload" "peer-$round"
-    peer_ms+=("$elapsed_ms")
-    run_once peer-uninstall "$payload" "peer-$round"
-    peer_un_ms+=("$elapsed_ms")
+    measure_round "$payload" "$round"
   done
-  results+=("$size $count $(median "${setup_ms[@]}") $(median "${copy_ms[@]}") $(median "${peer_ms[@]}") \
-$(median "${setup_un_ms[@]}") $(median "${peer_un_ms[@]}") $(printf '%s\n' "${peak[@]}" | sort -n | tail -n 1)")
+  row="$payload ${counts[$payload]}"
+  for method in "${methods[@]}"; do
+    # shellcheck disable=SC2086
+    row+=" $(median ${times[$method]})"
+  done
+  # shellcheck disable=SC2086
+  row+=" $(printf '%s\n' $peaks | sort -n | tail -n 1)"
+  for file in "VidlarkSetup-$payload-zlib" "VidlarkSetup-$payload-stored" "peer-$payload-stored" \
+    "peer-$payload-zlib" "peer-$payload-lzma"; do
+    row+=" $(stat -c %s "$work/$file.exe")"
+  done
+  results+=("$row")
 done
-# The installations' registrations stay in this prefix only; its files went
-# with each folder.
+# The installations' registrations stay in this prefix only; their files
+# went with each folder.
 
 echo
-printf '%-8s %-6s %-9s %-8s %-8s %-11s %-11s %-9s %-9s %-10s %s\n' payload files "setup ms" "copy ms" "peer ms" \
-  "setup/copy" "setup/peer" "unins ms" "peer un" "unins/peer" "setup peak private MiB"
+echo "Setup program sizes (MiB; payload in MiB as files)"
+printf '%-11s %-6s %-8s %-11s %-11s %-11s %-11s %-10s %s\n' payload files payload "ours zlib" "ours stored" \
+  "peer stored" "peer zlib" "peer lzma" "ours zlib/peer zlib"
 for row in "${results[@]}"; do
-  read -r size count setup copy peer setup_un peer_un bytes <<<"$row"
-  awk -v size="$size" -v files="$((count + 1))" -v setup="$setup" -v copy="$copy" -v peer="$peer" \
-    -v setup_un="$setup_un" -v peer_un="$peer_un" -v bytes="$bytes" 'BEGIN {
-      printf "%-8s %-6d %-9d %-8d %-8d %-11.2f %-11.2f %-9d %-9d %-10.2f %.1f\n", size " MB", files, setup, copy,
-        peer, setup / copy, setup / peer, setup_un, peer_un, setup_un / peer_un, bytes / 1048576 }'
+  read -r payload files _ _ _ _ _ _ _ _ _ ours_zlib ours_stored peer_stored peer_zlib peer_lzma <<<"$row"
+  bytes=$(du -sb "$work/payload-$payload" | cut -f1)
+  awk -v payload="$payload" -v files="$files" -v bytes="$bytes" -v oz="$ours_zlib" -v os="$ours_stored" \
+    -v ps="$peer_stored" -v pz="$peer_zlib" -v pl="$peer_lzma" 'BEGIN { m = 1048576
+    printf "%-11s %-6d %-8.1f %-11.2f %-11.2f %-11.2f %-11.2f %-10.2f %.3f\n", payload, files, bytes / m, oz / m,
+      os / m, ps / m, pz / m, pl / m, oz / pz }'
 done
-read -r _ _ _ _ _ _ _ small_peak <<<"${results[0]}"
-read -r _ _ _ _ _ _ _ large_peak <<<"${results[1]}"
 echo
+echo "Install and uninstall times (ms, medians of $rounds); peak private memory of the compressed setup"
+printf '%-11s %-6s %-7s %-7s %-7s %-7s %-7s %-7s %-7s %-7s %-7s %-7s %-7s %-7s %s\n' payload files "zlib" \
+  "stored" copy "p.strd" "p.zlib" "p.lzma" "z/copy" "z/p.z" "s/p.s" "z/s" "unins" "p.unin" "un/p.un  peak MiB"
 for row in "${results[@]}"; do
-  read -r size count setup copy peer setup_un peer_un _ <<<"$row"
-  awk -v name="$size MB in $((count + 1)) files" -v setup="$setup" -v copy="$copy" -v peer="$peer" \
-    -v setup_un="$setup_un" -v peer_un="$peer_un" 'BEGIN {
-    printf "%s: setup/copy %.2f (target: within 1.3) %s; setup/peer %.2f (target: within 1.0) %s; " \
-      "uninstall/peer %.2f (target: within 1.0) %s\n", name, setup / copy, setup / copy <= 1.3 ? "met" : "MISSED",
-      setup / peer, setup / peer <= 1.0 ? "met" : "MISSED", setup_un / peer_un,
-      setup_un / peer_un <= 1.0 ? "met" : "MISSED" }'
+  read -r payload files zlib stored copy pstored pzlib plzma unins punins peak _ <<<"$row"
+  awk -v payload="$payload" -v files="$files" -v z="$zlib" -v s="$stored" -v c="$copy" -v ps="$pstored" \
+    -v pz="$pzlib" -v pl="$plzma" -v u="$unins" -v pu="$punins" -v peak="$peak" 'BEGIN {
+    printf "%-11s %-6d %-7d %-7d %-7d %-7d %-7d %-7d %-7.2f %-7.2f %-7.2f %-7.2f %-7d %-7d %-7.2f %.1f\n", payload,
+      files, z, s, c, ps, pz, pl, z / c, z / pz, s / ps, z / s, u, pu, u / pu, peak / 1048576 }'
 done
+echo
+verdict() { awk -v value="$1" -v limit="$2" 'BEGIN { printf "%.3f (target: within %s) %s", value, limit,
+  value <= limit ? "met" : "MISSED" }'; }
+for row in "${results[@]}"; do
+  read -r payload files zlib stored copy pstored pzlib plzma unins punins _ ours_zlib _ _ peer_zlib _ <<<"$row"
+  line="$payload: setup/copy $(verdict "$(awk -v a="$zlib" -v b="$copy" 'BEGIN { print a / b }')" 1.3)"
+  line+="; compressed setup/zlib peer $(verdict "$(awk -v a="$zlib" -v b="$pzlib" 'BEGIN { print a / b }')" 1.0)"
+  line+="; stored setup/stored peer $(verdict "$(awk -v a="$stored" -v b="$pstored" 'BEGIN { print a / b }')" 1.0)"
+  line+="; uninstall/peer $(verdict "$(awk -v a="$unins" -v b="$punins" 'BEGIN { print a / b }')" 1.0)"
+  case $payload in
+    pe-*) line+="; size/zlib peer's $(verdict "$(awk -v a="$ours_zlib" -v b="$peer_zlib" 'BEGIN { print a / b }')" 1.0)" ;;
+    *) line+="; compressed/stored setup $(verdict "$(awk -v a="$zlib" -v b="$stored" 'BEGIN { print a / b }')" 1.05)" ;;
+  esac
+  echo "$line"
+done
+read -r _ _ _ _ _ _ _ _ _ _ small_peak _ <<<"${results[0]}"
+read -r _ _ _ _ _ _ _ _ _ _ large_peak _ <<<"${results[1]}"
 awk -v a="$small_peak" -v b="$large_peak" 'BEGIN {
   growth = (b - a) / 1048576
   printf "peak private growth from 20 MB to 200 MB: %.1f MiB (target: within 4 MiB) %s\n", growth,

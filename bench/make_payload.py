@@ -1,11 +1,15 @@
 #!/usr/bin/env python3
-"""Writes a deterministic payload folder for the extraction benchmark.
+"""Writes a deterministic payload folder for the benchmarks.
 
   make_payload.py FOLDER TOTAL_MB FILE_COUNT
+  make_payload.py --pe FOLDER TOTAL_MB SOURCE
 
 The same arguments always give the same tree: a top-level Vidlark.exe (any
-bytes) and FILE_COUNT files of mixed sizes, from a few hundred bytes to a few
-megabytes, spread over nested folders, TOTAL_MB in all. A finished tree is
+bytes) and FILE_COUNT files of random bytes and mixed sizes, from a few
+hundred bytes to a few megabytes, spread over nested folders, TOTAL_MB in all.
+With --pe, real files instead, which compress as an application does: the
+files directly in SOURCE taken in the order of their names, each one that
+still fits within TOTAL_MB, beside a small Vidlark.exe. A finished tree is
 kept (a stamp FOLDER.complete records it), so running it again costs
 nothing.
 """
@@ -34,16 +38,41 @@ def relative_paths(rng, count):
     return [f"{rng.choice(folders)}file{index:04d}.bin" for index in range(count)]
 
 
+def copy_real_files(folder, total, source):
+    os.makedirs(folder)
+    taken = 0
+    for name in sorted(os.listdir(source)):
+        path = os.path.join(source, name)
+        if os.path.islink(path) or not os.path.isfile(path) or name == "Vidlark.exe":
+            continue
+        size = os.path.getsize(path)
+        if taken + size <= total:
+            shutil.copyfile(path, os.path.join(folder, name))
+            taken += size
+    with open(os.path.join(folder, "Vidlark.exe"), "wb") as out:
+        out.write(b"MZ")
+
+
 def main(argv):
-    if len(argv) != 4:
+    real = len(argv) == 5 and argv[1] == "--pe"
+    if len(argv) != 4 and not real:
         print(__doc__, file=sys.stderr)
         return 2
-    folder, total_mb, count = argv[1], int(argv[2]), int(argv[3])
+    if real:
+        folder, total_mb, source = argv[2], int(argv[3]), argv[4]
+        signature = f"pe {total_mb} {source} v1"
+    else:
+        folder, total_mb, count = argv[1], int(argv[2]), int(argv[3])
+        signature = f"{total_mb} {count} v1"
     stamp = folder.rstrip("/") + ".complete"
-    signature = f"{total_mb} {count} v1"
     if os.path.exists(stamp) and open(stamp).read() == signature:
         return 0
     shutil.rmtree(folder, ignore_errors=True)
+    if real:
+        copy_real_files(folder, total_mb << 20, source)
+        with open(stamp, "w") as out:
+            out.write(signature)
+        return 0
     rng = random.Random(f"vidlark-bench-{total_mb}-{count}")
     executable_size = 1 << 20
     for relative, size in [("Vidlark.exe", executable_size)] + list(

@@ -1,19 +1,29 @@
 #!/usr/bin/env python3
-"""Packs a folder into the setup program's payload archive ("VLPAK001").
+"""Packs a folder into the setup program's payload archive.
 
-Layout: the magic, a 32-bit little-endian entry count, then per file the
-path length, the data length, the UTF-8 relative path with "/" separators
-and the file's bytes. Files are taken in a fixed order (paths sorted by
-their UTF-8 bytes) so the same folder always gives the same archive.
+Stored form ("VLPAK001"): the magic, a 32-bit little-endian entry count, then
+per file the path length, the data length, the UTF-8 relative path with "/"
+separators and the file's bytes.
 
-  pack_payload.py FOLDER OUTPUT     pack FOLDER
-  pack_payload.py --empty OUTPUT    an archive with no entries
+Compressed form ("VLPAKZ01"), with --deflate: the same, with the file's size
+after the data length; the data is the file as a zlib stream (level 9), or the
+file itself where the stream would not be shorter. Data as long as the size
+is the file itself.
+
+Files are taken in a fixed order (paths sorted by their UTF-8 bytes) so the
+same folder always gives the same archive.
+
+  pack_payload.py [--deflate] FOLDER OUTPUT    pack FOLDER
+  pack_payload.py --empty OUTPUT               a stored archive with no entries
 """
+import concurrent.futures
 import os
 import struct
 import sys
+import zlib
 
 MAGIC = b"VLPAK001"
+COMPRESSED_MAGIC = b"VLPAKZ01"
 MAX_ENTRIES = 10000
 MAX_PATH_BYTES = 4096
 # Names that Windows opens as a device in any folder, whatever their extension.
@@ -77,24 +87,46 @@ def check_one_file_per_name(paths):
         folders |= parents
 
 
-def pack(folder, output):
+def pack(folder, output, deflate=False):
     if not os.path.isfile(os.path.join(folder, "Vidlark.exe")):
         raise PackError(f"{folder} has no top-level Vidlark.exe")
     entries = collect(folder)
     if len(entries) > MAX_ENTRIES:
         raise PackError(f"{len(entries)} files; the archive holds at most {MAX_ENTRIES}")
-    write_archive(output, entries)
+    write_archive(output, entries, deflate)
 
 
-def write_archive(output, entries):
+def read_stored(full):
+    with open(full, "rb") as source:
+        return source.read()
+
+
+def read_deflated(full):
+    """(size, data): the file as a zlib stream, or as it is where that is no shorter."""
+    data = read_stored(full)
+    # Memory level 9 gives a few bytes less than the default at no cost to
+    # the reader; zlib's own header and checksum let it refuse damaged data.
+    compressor = zlib.compressobj(9, zlib.DEFLATED, 15, 9)
+    stream = compressor.compress(data) + compressor.flush()
+    return len(data), stream if len(stream) < len(data) else data
+
+
+def write_archive(output, entries, deflate=False):
     temporary = output + ".part"
-    with open(temporary, "wb") as out:
-        out.write(MAGIC + struct.pack("<I", len(entries)))
-        for relative, full in entries:
+    with open(temporary, "wb") as out, concurrent.futures.ThreadPoolExecutor() as pool:
+        out.write((COMPRESSED_MAGIC if deflate else MAGIC) + struct.pack("<I", len(entries)))
+        # zlib lets go of the interpreter while it works: files compress side
+        # by side, and are written in archive order.
+        fulls = [full for _, full in entries]
+        contents = pool.map(read_deflated, fulls) if deflate else map(read_stored, fulls)
+        for (relative, _), content in zip(entries, contents):
             path_bytes = relative.encode("utf-8")
-            with open(full, "rb") as source:
-                data = source.read()
-            out.write(struct.pack("<II", len(path_bytes), len(data)) + path_bytes)
+            if deflate:
+                size, data = content
+                out.write(struct.pack("<III", len(path_bytes), len(data), size) + path_bytes)
+            else:
+                data = content
+                out.write(struct.pack("<II", len(path_bytes), len(data)) + path_bytes)
             out.write(data)
     os.replace(temporary, output)
 
@@ -103,11 +135,12 @@ def main(argv):
     if len(argv) == 3 and argv[1] == "--empty":
         write_archive(argv[2], [])
         return 0
-    if len(argv) != 3:
+    deflate = len(argv) == 4 and argv[1] == "--deflate"
+    if len(argv) != 3 and not deflate:
         print(__doc__, file=sys.stderr)
         return 2
     try:
-        pack(argv[1], argv[2])
+        pack(argv[-2], argv[-1], deflate)
     except PackError as error:
         print(f"pack_payload: {error}", file=sys.stderr)
         return 1

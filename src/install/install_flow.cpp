@@ -41,20 +41,22 @@ void CheckPayloadProduct(const std::wstring& stagingFolder)
 
 // The payload is read where the setup program's image holds it, and each of
 // its files is written once, straight into the installation folder when the
-// copy step comes. Before that, every path is checked and the executable
-// alone is written into the staging folder, for the product check: nothing
-// outside the temporary folder changes before the checks of the run.
+// copy step comes. Before that, every path is checked, every compressed file
+// is inflated once to nothing, and the executable alone is written into the
+// staging folder, for the product check: nothing outside the temporary
+// folder changes before the checks of the run.
 std::vector<PayloadEntry> StagePayload(const std::wstring& stagingFolder)
 {
     std::vector<PayloadEntry> payload = ReadPayloadArchive(EmbeddedPayloadArchive());
     std::filesystem::create_directories(stagingFolder);
     const std::string executable = WideToUtf8(CurrentProduct().executableName);
     PayloadTargets staged(stagingFolder);
+    Inflater inflater;
     // Every entry that names the executable, in order: the last one is the
     // file the installation gets.
     for (const PayloadEntry& entry : payload) {
         if (SameOwnedFile(entry.relativePath, executable)) {
-            WritePayloadFile(staged.Prepare(entry.relativePath).path, entry.data);
+            WritePayloadFile(staged.Prepare(entry.relativePath).path, entry, inflater);
         }
     }
     return payload;
@@ -66,13 +68,14 @@ std::vector<PayloadEntry> StagePayload(const std::wstring& stagingFolder)
 void WritePayloadFiles(const std::vector<PayloadEntry>& payload, const std::wstring& installFolder)
 {
     PayloadTargets installed(installFolder);
+    Inflater inflater;
     for (const PayloadEntry& entry : payload) {
         const PayloadTarget target = installed.Prepare(entry.relativePath);
         // A folder made by this run holds only what it wrote: nothing to clear.
         if (!target.inNewFolder) {
             PrepareOwnedTarget(target.path);
         }
-        WritePayloadFile(target.path, entry.data);
+        WritePayloadFile(target.path, entry, inflater);
     }
 }
 

@@ -19,7 +19,12 @@ namespace vidlark {
 namespace {
 
 constexpr int PayloadResourceId = 101;
-constexpr char Magic[] = {'V', 'L', 'P', 'A', 'K', '0', '0', '1'};
+constexpr char StoredMagic[] = {'V', 'L', 'P', 'A', 'K', '0', '0', '1'};
+// The same layout with one more field per entry, the file's size after the
+// path and data lengths; data shorter or longer than that size is the file
+// as a zlib stream.
+constexpr char CompressedMagic[] = {'V', 'L', 'P', 'A', 'K', 'Z', '0', '1'};
+constexpr size_t MagicSize = sizeof(StoredMagic);
 constexpr uint32_t MaxEntryCount = 10000;
 constexpr uint32_t MaxPathLength = 4096;
 
@@ -51,16 +56,24 @@ private:
     size_t position_ = 0;
 };
 
+bool StartsWith(std::span<const std::byte> archive, const char (&magic)[MagicSize])
+{
+    return archive.size() >= MagicSize && std::memcmp(archive.data(), magic, MagicSize) == 0;
+}
+
 // Walks the archive in reading order and stops at the first fault it meets:
 // `counted` runs once the entry count has passed its check, `found` once per
-// entry as soon as the entry has been read whole.
+// entry as soon as the entry has been read whole. Both forms keep the same
+// rules and messages; a compressed file's own faults show only when it is
+// inflated.
 void WalkArchive(std::span<const std::byte> archive, const std::function<void(uint32_t count)>& counted,
-                 const std::function<void(std::string relativePath, std::span<const std::byte> data)>& found)
+                 const std::function<void(PayloadEntry entry)>& found)
 {
-    if (archive.size() < sizeof(Magic) || std::memcmp(archive.data(), Magic, sizeof(Magic)) != 0) {
+    const bool compressed = StartsWith(archive, CompressedMagic);
+    if (!compressed && !StartsWith(archive, StoredMagic)) {
         throw BootstrapException(L"Invalid application payload.");
     }
-    ArchiveReader reader(archive.subspan(sizeof(Magic)));
+    ArchiveReader reader(archive.subspan(MagicSize));
     if (reader.Remaining() < 4) {
         throw BootstrapException(L"Truncated payload.");
     }
@@ -80,6 +93,13 @@ void WalkArchive(std::span<const std::byte> archive, const std::function<void(ui
             throw BootstrapException(L"Truncated payload.");
         }
         const uint32_t dataLength = reader.ReadUint32();
+        uint32_t size = dataLength;
+        if (compressed) {
+            if (reader.Remaining() < 4) {
+                throw BootstrapException(L"Truncated payload.");
+            }
+            size = reader.ReadUint32();
+        }
         if (pathLength == 0 || pathLength > MaxPathLength) {
             throw BootstrapException(L"Invalid payload entry.");
         }
@@ -93,7 +113,7 @@ void WalkArchive(std::span<const std::byte> archive, const std::function<void(ui
         // it: a path that another entry also writes is refused as it is read.
         CheckRelativePathText(relativePath);
         AddPayloadEntryName(names, relativePath);
-        found(std::move(relativePath), reader.Take(dataLength));
+        found(PayloadEntry{.relativePath = std::move(relativePath), .data = reader.Take(dataLength), .size = size});
     }
     if (reader.Remaining() != 0) {
         throw BootstrapException(L"Unexpected payload data.");
@@ -114,9 +134,15 @@ PayloadTarget PayloadTargets::Prepare(std::string_view relativePath)
     return PayloadTarget{target.wstring(), folder->second};
 }
 
-// The bytes go to disk straight from the archive memory in one write: no
-// second buffer for a file, whatever its size.
-void WritePayloadFile(const std::wstring& path, std::span<const std::byte> data)
+bool IsDeflated(const PayloadEntry& entry)
+{
+    return entry.data.size() != entry.size;
+}
+
+// Stored bytes go to disk straight from the archive memory in one write, and
+// a compressed file through the inflater's one buffer: no buffer the size of
+// a file, whatever its size.
+void WritePayloadFile(const std::wstring& path, const PayloadEntry& entry, Inflater& inflater)
 {
     const std::wstring failure = L"Could not extract " + path;
     UniqueFileHandle file(CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
@@ -125,10 +151,17 @@ void WritePayloadFile(const std::wstring& path, std::span<const std::byte> data)
     if (!file) {
         throw BootstrapException(failure);
     }
-    DWORD written = 0;
-    const auto length = static_cast<DWORD>(data.size());
-    if (!WriteFile(file.Get(), data.data(), length, &written, /* lpOverlapped */ nullptr) || written != length) {
-        throw BootstrapException(failure);
+    const auto write = [&](std::span<const std::byte> bytes) {
+        DWORD written = 0;
+        const auto length = static_cast<DWORD>(bytes.size());
+        if (!WriteFile(file.Get(), bytes.data(), length, &written, /* lpOverlapped */ nullptr) || written != length) {
+            throw BootstrapException(failure);
+        }
+    };
+    if (IsDeflated(entry)) {
+        inflater.Inflate(entry.data, entry.size, write);
+    } else {
+        write(entry.data);
     }
     // The close is checked: a failed close can mean bytes that never reached the disk.
     if (!CloseHandle(file.Release())) {
@@ -139,10 +172,17 @@ void WritePayloadFile(const std::wstring& path, std::span<const std::byte> data)
 std::vector<PayloadEntry> ReadPayloadArchive(std::span<const std::byte> archive)
 {
     std::vector<PayloadEntry> entries;
+    Inflater inflater;
     WalkArchive(
         archive, [&](uint32_t count) { entries.reserve(count); },
-        [&](std::string relativePath, std::span<const std::byte> data) {
-            entries.push_back(PayloadEntry{std::move(relativePath), data});
+        [&](PayloadEntry entry) {
+            // Inflated once to nothing: a damaged file must stop an install
+            // here, before anything outside its temporary folder changes,
+            // not halfway through the installation folder.
+            if (IsDeflated(entry)) {
+                inflater.Inflate(entry.data, entry.size, [](std::span<const std::byte>) {});
+            }
+            entries.push_back(std::move(entry));
         });
     return entries;
 }
@@ -151,6 +191,7 @@ std::vector<std::string> ExtractPayloadArchive(std::span<const std::byte> archiv
 {
     std::vector<std::string> extracted;
     std::optional<PayloadTargets> targets;  // made with the first entry, as each entry read the base
+    Inflater inflater;
     WalkArchive(
         archive,
         [&](uint32_t count) {
@@ -158,12 +199,12 @@ std::vector<std::string> ExtractPayloadArchive(std::span<const std::byte> archiv
             std::filesystem::create_directories(destination);
             extracted.reserve(count);
         },
-        [&](std::string relativePath, std::span<const std::byte> data) {
+        [&](PayloadEntry entry) {
             if (!targets) {
                 targets.emplace(destination);
             }
-            WritePayloadFile(targets->Prepare(relativePath).path, data);
-            extracted.push_back(std::move(relativePath));
+            WritePayloadFile(targets->Prepare(entry.relativePath).path, entry, inflater);
+            extracted.push_back(std::move(entry.relativePath));
         });
     return extracted;
 }

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "payload/inflater.h"
 #include "payload/safe_path.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
@@ -11,21 +13,28 @@
 
 namespace vidlark {
 
-// One file of an archive: its relative path as stored (UTF-8) and its bytes,
-// which stay where the archive is held.
+// One file of an archive: its relative path as stored (UTF-8), its bytes as
+// the archive holds them, which stay where the archive is held, and the size
+// of the file they make.
 struct PayloadEntry {
     std::string relativePath;
     std::span<const std::byte> data;
+    uint32_t size = 0;
 };
 
-// Reads every entry of a "VLPAK001" archive held in memory and checks the
-// text of its path by the owned-path rules, writing nothing: a broken archive
-// or a path that could leave the destination throws what extracting it would.
-// Links are not looked for: they are a matter of the folder written into.
+// Whether the entry's bytes are a zlib stream rather than the file itself.
+bool IsDeflated(const PayloadEntry& entry);
+
+// Reads every entry of an archive held in memory, stored ("VLPAK001") or
+// compressed ("VLPAKZ01"), and checks the text of its path by the owned-path
+// rules and that each compressed file inflates whole to its size, writing
+// nothing: a broken archive or a path that could leave the destination
+// throws what extracting it would. Links are not looked for: they are a
+// matter of the folder written into.
 std::vector<PayloadEntry> ReadPayloadArchive(std::span<const std::byte> archive);
 
-// Writes every file of a "VLPAK001" archive held in memory below `destination`
-// and returns the stored relative paths (UTF-8, as stored, in archive order).
+// Writes every file of an archive held in memory below `destination` and
+// returns the stored relative paths (UTF-8, as stored, in archive order).
 std::vector<std::string> ExtractPayloadArchive(std::span<const std::byte> archive, const std::wstring& destination);
 
 // The archive embedded as resource 101 (RT_RCDATA), where the loader mapped it.
@@ -55,8 +64,11 @@ private:
     std::unordered_map<std::wstring, bool> folders_;  // each folder met, and whether it was made here
 };
 
-// Writes `data` to `path` in one write, replacing a file there; throws
-// BootstrapException "Could not extract <path>".
-void WritePayloadFile(const std::wstring& path, std::span<const std::byte> data);
+// Writes the entry's file to `path`, replacing a file there: stored bytes in
+// one write, a compressed file inflated piece by piece through `inflater`.
+// Throws BootstrapException "Could not extract <path>", or "Invalid
+// application payload." for a compressed file that does not inflate to its
+// size, which may leave part of it written.
+void WritePayloadFile(const std::wstring& path, const PayloadEntry& entry, Inflater& inflater);
 
 }  // namespace vidlark

@@ -7,14 +7,27 @@ namespace {
 
 using FailurePath = InstallationTest;
 
-TEST_F(FailurePath, PayloadProductMismatchChangesNothingOutsideTheTemporaryFolder)
+// A payload that is not the product, and a compressed one whose lengths are
+// all right but one file's stream is damaged, which only inflating it shows:
+// both refused before anything outside the temporary folder changes.
+TEST_F(FailurePath, RefusedPayloadsChangeNothingOutsideTheTemporaryFolder)
 {
-    const std::wstring folder = temp / L"Vidlark";
-    EXPECT_EQ(RunSetup(L"--silent " + DirArgument(folder), VIDLARK_TEST_FOREIGN_SETUP_EXE), 1u);
-    EXPECT_EQ(ErrorLogMessage(), "Payload product mismatch.");
-    EXPECT_FALSE(std::filesystem::exists(folder));
-    for (const std::string& difference : Differences(InstallationState{}, CaptureState(folder))) {
-        ADD_FAILURE() << difference;
+    const struct {
+        const wchar_t* setup;
+        const char* message;
+    } refused[] = {
+        {VIDLARK_TEST_FOREIGN_SETUP_EXE, "Payload product mismatch."},
+        {VIDLARK_TEST_DAMAGED_SETUP_EXE, "Invalid application payload."},
+    };
+    for (const auto& item : refused) {
+        SCOPED_TRACE(item.message);
+        const std::wstring folder = temp / L"Vidlark";
+        EXPECT_EQ(RunSetup(L"--silent " + DirArgument(folder), item.setup), 1u);
+        EXPECT_EQ(ErrorLogMessage(), item.message);
+        EXPECT_FALSE(std::filesystem::exists(folder));
+        for (const std::string& difference : Differences(InstallationState{}, CaptureState(folder))) {
+            ADD_FAILURE() << difference;
+        }
     }
 }
 

@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 #include <windows.h>
+#include <zlib.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -166,22 +167,46 @@ void AppendUint32(std::string& bytes, uint32_t value)
     }
 }
 
-std::string Pack(const std::vector<ArchiveEntry>& entries, uint32_t count)
+enum class ArchiveForm { Stored, Compressed };
+
+// The file as the compressed form holds it: a zlib stream where that is
+// shorter, as the packer does.
+std::string Held(const std::string& data)
 {
-    std::string bytes = "VLPAK001";
+    uLongf length = compressBound(static_cast<uLong>(data.size()));
+    std::string stream(length, '\0');
+    compress2(reinterpret_cast<Bytef*>(stream.data()), &length, reinterpret_cast<const Bytef*>(data.data()),
+              static_cast<uLong>(data.size()), 9);
+    stream.resize(length);
+    return stream.size() < data.size() ? stream : data;
+}
+
+std::string Pack(const std::vector<ArchiveEntry>& entries, uint32_t count, ArchiveForm form)
+{
+    const bool compressed = form == ArchiveForm::Compressed;
+    std::string bytes = compressed ? "VLPAKZ01" : "VLPAK001";
     AppendUint32(bytes, count);
     for (const ArchiveEntry& entry : entries) {
+        const std::string held = compressed ? Held(entry.data) : entry.data;
         AppendUint32(bytes, static_cast<uint32_t>(entry.path.size()));
-        AppendUint32(bytes, static_cast<uint32_t>(entry.data.size()));
-        bytes += entry.path + entry.data;
+        AppendUint32(bytes, static_cast<uint32_t>(held.size()));
+        if (compressed) {
+            AppendUint32(bytes, static_cast<uint32_t>(entry.data.size()));
+        }
+        bytes += entry.path + held;
     }
     return bytes;
 }
 
-std::string MutatedArchive(Random& random)
+std::string MutatedArchive(Random& random, ArchiveForm form)
 {
     std::vector<ArchiveEntry> entries = {
         {"Vidlark.exe", "MZ stand-in"}, {"sub/data.bin", std::string("\0\x01\x02\xFF", 4)}, {"extension/manifest.json", "{}"}};
+    if (form == ArchiveForm::Compressed) {
+        // A stream that, damaged or given a smaller size, could write far
+        // more than the file it stands for.
+        entries.push_back({"sub/zeros.bin", std::string(64 * 1024, '\0')});
+    }
     uint32_t count = static_cast<uint32_t>(entries.size());
     // Entry-level changes first, then byte-level ones on the packed bytes.
     for (size_t change = 1 + Pick(random, 3); change > 0; --change) {
@@ -202,7 +227,7 @@ std::string MutatedArchive(Random& random)
         }
         }
     }
-    std::string bytes = Pack(entries, count);
+    std::string bytes = Pack(entries, count, form);
     for (size_t change = Pick(random, 3); change > 0; --change) {
         switch (Pick(random, 4)) {
         case 0:
@@ -230,9 +255,9 @@ std::string MutatedArchive(Random& random)
     return bytes;
 }
 
-TEST(HostileInput, MutatedArchivesWriteNothingOutsideTheDestination)
+void ExtractMutatedArchives(ArchiveForm form, uint32_t seed)
 {
-    Random random(Seed);
+    Random random(seed);
     const test::TempFolder sandbox;
     test::WriteFileBytes(sandbox.Path() / L"above.txt", "above");
     test::WriteFileBytes(sandbox.Path() / L"sibling" / L"keep.txt", "keep");
@@ -242,7 +267,7 @@ TEST(HostileInput, MutatedArchivesWriteNothingOutsideTheDestination)
 
     const uint32_t inputs = 400 * Scale;
     for (uint32_t i = 0; i < inputs; ++i) {
-        const std::string archive = MutatedArchive(random);
+        const std::string archive = MutatedArchive(random, form);
         ExpectDefinedOutcome(archive, [&] {
             for (const std::string& path : ExtractPayloadArchive(std::as_bytes(std::span(archive)), destination)) {
                 EXPECT_TRUE(PathExists(ResolveOwnedPath(destination, path))) << "listed but not written: " << path;
@@ -262,7 +287,17 @@ TEST(HostileInput, MutatedArchivesWriteNothingOutsideTheDestination)
             }
         });
     }
-    std::cout << "archives tried: " << inputs << ", seed " << Seed << "\n";
+    std::cout << "archives tried: " << inputs << ", seed " << seed << "\n";
+}
+
+TEST(HostileInput, MutatedArchivesWriteNothingOutsideTheDestination)
+{
+    ExtractMutatedArchives(ArchiveForm::Stored, Seed);
+}
+
+TEST(HostileInput, MutatedCompressedArchivesWriteNothingOutsideTheDestination)
+{
+    ExtractMutatedArchives(ArchiveForm::Compressed, Seed + 3);
 }
 
 // --- relative paths -----------------------------------------------------------

@@ -9,9 +9,11 @@
 
 #include <gtest/gtest.h>
 #include <windows.h>
+#include <zlib.h>
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <span>
 #include <string>
@@ -290,6 +292,201 @@ TEST(ExtractPayloadArchiveTest, DestinationBelowALinkIsRefusedAtTheFirstEntry)
     EXPECT_THAT([&] { Extract(Archive({{"owned.json", "x"}}), test::LinkFixture + L"\\link-to-real\\extracted"); },
                 test::ThrowsFailure(L"Installation paths cannot contain links or junctions."));
     EXPECT_TRUE(std::filesystem::is_empty(landed));
+}
+
+// --- compressed form -------------------------------------------------------
+
+// The message of the refusal, or a text no refusal has when it went through.
+std::wstring Refusal(const std::function<void()>& operation)
+{
+    try {
+        operation();
+    } catch (const BootstrapException& failure) {
+        return failure.Message();
+    }
+    return L"(went through)";
+}
+
+// The file as the packer stores it in the compressed form: a zlib stream.
+std::string Deflate(const std::string& data)
+{
+    uLongf length = compressBound(static_cast<uLong>(data.size()));
+    std::string stream(length, '\0');
+    const int result = compress2(reinterpret_cast<Bytef*>(stream.data()), &length,
+                                 reinterpret_cast<const Bytef*>(data.data()), static_cast<uLong>(data.size()), 9);
+    EXPECT_EQ(result, Z_OK);
+    stream.resize(length);
+    return stream;
+}
+
+std::string CompressedHeader(uint32_t count)
+{
+    return "VLPAKZ01" + Uint32(count);
+}
+
+// An entry of the compressed form with its fields set apart, so that the
+// bytes held and the size declared can disagree.
+std::string CompressedEntry(const std::string& path, const std::string& held, uint32_t size)
+{
+    return Uint32(static_cast<uint32_t>(path.size())) + Uint32(static_cast<uint32_t>(held.size())) + Uint32(size) +
+           path + held;
+}
+
+std::string DeflatedEntry(const std::string& path, const std::string& data)
+{
+    return CompressedEntry(path, Deflate(data), static_cast<uint32_t>(data.size()));
+}
+
+std::string StoredEntryOfCompressedForm(const std::string& path, const std::string& data)
+{
+    return CompressedEntry(path, data, static_cast<uint32_t>(data.size()));
+}
+
+// Text that deflates well, and so is held as a stream.
+std::string Text(size_t size)
+{
+    std::string text;
+    for (size_t line = 0; text.size() < size; ++line) {
+        text += "line " + std::to_string(line % 1000) + " of the application's text\n";
+    }
+    text.resize(size);
+    return text;
+}
+
+std::string FlipByteInTheMiddle(std::string bytes)
+{
+    bytes[bytes.size() / 2] ^= 0x55;
+    return bytes;
+}
+
+TEST(CompressedArchiveTest, RefusesDamagedArchivesInTheReadPassBeforeWritingAnything)
+{
+    const std::string text = Text(4000);
+    const std::string stream = Deflate(text);
+    const auto size = static_cast<uint32_t>(text.size());
+    const std::string first = DeflatedEntry("first.txt", "the first file, written before the fault\n");
+    struct FailureCase {
+        const char* name;
+        std::string archive;
+        std::wstring message;
+        bool destinationCreated;
+        // What the extraction leaves of the first file, the only one that
+        // may be whole.
+        bool firstWritten;
+        uint32_t declared = 0;  // of the faulty file, the most it may leave written
+    };
+    const FailureCase cases[] = {
+        // The stored form's rules and messages hold unchanged.
+        {"magic alone", "VLPAKZ01", Truncated, false, false},
+        {"count 10001", CompressedHeader(10001), InvalidCount, false, false},
+        {"size field cut off", CompressedHeader(1) + Uint32(1) + Uint32(1) + "\x01\x00", Truncated, true, false},
+        {"path length 0", CompressedHeader(1) + CompressedEntry("", "", 0), InvalidEntry, true, false},
+        {"held bytes past the end", CompressedHeader(2) + first + WithoutLastByte(DeflatedEntry("b.txt", text)),
+         InvalidEntry, true, true},
+        {"count above the entries present", CompressedHeader(2) + first, Truncated, true, true},
+        {"a byte after the last entry", CompressedHeader(1) + first + "x", Unexpected, true, true},
+        {"parent element", CompressedHeader(2) + first + DeflatedEntry("../outside.txt", text), UnsafeParent, true,
+         true},
+        // Its own faults: a file that does not inflate to exactly its size.
+        {"damaged data", CompressedHeader(2) + first + CompressedEntry("b.txt", FlipByteInTheMiddle(stream), size),
+         InvalidPayload, true, true, size},
+        {"damaged checksum",
+         CompressedHeader(2) + first + CompressedEntry("b.txt", stream.substr(0, stream.size() - 1) + "\xA5", size),
+         InvalidPayload, true, true, size},
+        {"declared size one byte too small", CompressedHeader(2) + first + CompressedEntry("b.txt", stream, size - 1),
+         InvalidPayload, true, true, size - 1},
+        {"declared size one byte too large", CompressedHeader(2) + first + CompressedEntry("b.txt", stream, size + 1),
+         InvalidPayload, true, true, size + 1},
+        {"stream cut in half", CompressedHeader(2) + first + CompressedEntry("b.txt", stream.substr(0, stream.size() / 2), size),
+         InvalidPayload, true, true, size},
+        {"bytes after the stream's end", CompressedHeader(2) + first + CompressedEntry("b.txt", stream + "x", size),
+         InvalidPayload, true, true, size},
+        {"no stream for a file of some bytes", CompressedHeader(2) + first + CompressedEntry("b.txt", "", size),
+         InvalidPayload, true, true, size},
+        {"bytes that are no stream", CompressedHeader(2) + first + CompressedEntry("b.txt", text.substr(0, 100), size),
+         InvalidPayload, true, true, size},
+        // A megabyte from a kilobyte: it must not get further than its ten bytes.
+        {"inflating far past its size",
+         CompressedHeader(2) + first + CompressedEntry("b.txt", Deflate(std::string(1 << 20, 'z')), 10),
+         InvalidPayload, true, true, 10},
+    };
+    for (const FailureCase& item : cases) {
+        SCOPED_TRACE(item.name);
+        // The read pass, which an install runs before anything outside its
+        // temporary folder changes, refuses it.
+        EXPECT_EQ(Refusal([&] { ReadPayloadArchive(std::as_bytes(std::span(item.archive))); }), item.message);
+
+        // Extracting it gives the same message and writes no file past its
+        // declared size.
+        const TempFolder temp;
+        const std::filesystem::path destination = temp.Path() / L"app";
+        EXPECT_EQ(Refusal([&] { Extract(item.archive, destination.wstring()); }), item.message);
+        ASSERT_EQ(std::filesystem::exists(destination), item.destinationCreated);
+        std::map<std::string, std::string> files = FilesBelow(temp.Path());
+        if (item.firstWritten) {
+            EXPECT_EQ(files["app/first.txt"], "the first file, written before the fault\n");
+            files.erase("app/first.txt");
+        }
+        // The faulty file may be there in part, never past its declared size.
+        if (const auto partial = files.find("app/b.txt"); partial != files.end()) {
+            EXPECT_LE(partial->second.size(), item.declared);
+            files.erase(partial);
+        }
+        EXPECT_TRUE(files.empty()) << testing::PrintToString(files);
+    }
+}
+
+TEST(CompressedArchiveTest, WritesEachFileWholeWhetherHeldAsAStreamOrAsItIs)
+{
+    std::string noise;  // bytes that do not deflate: held as they are
+    uint32_t state = 12345;
+    for (int i = 0; i < 3000; ++i) {
+        state = state * 1103515245 + 12345;
+        noise += static_cast<char>(state >> 24);
+    }
+    // Sizes around the inflater's buffer, where its pieces turn over.
+    const size_t chunk = Inflater::ChunkSize;
+    const std::vector<std::pair<std::string, std::string>> files = {
+        {"Vidlark.exe", noise},
+        {"empty.txt", ""},
+        {"extension/manifest.json", Text(300)},
+        {"chunk-1.txt", Text(chunk - 1)},
+        {"chunk.txt", Text(chunk)},
+        {"chunk+1.txt", Text(chunk + 1)},
+        {"large/three-chunks.txt", Text(3 * chunk + 77)},
+        {"longer.txt", Text(5000)},
+        {"shorter.txt", Text(100)},
+    };
+    std::string archive = CompressedHeader(static_cast<uint32_t>(files.size()));
+    std::vector<std::string> listed;
+    std::map<std::string, std::string> expected;
+    for (const auto& [path, data] : files) {
+        const std::string stream = Deflate(data);
+        archive += stream.size() < data.size() ? DeflatedEntry(path, data) : StoredEntryOfCompressedForm(path, data);
+        listed.push_back(path);
+        expected[path] = data;
+    }
+
+    const TempFolder temp;
+    const std::filesystem::path destination = temp.Path() / L"app";
+    EXPECT_EQ(Extract(archive, destination.wstring()), listed);
+    EXPECT_EQ(FilesBelow(destination), expected);
+
+    // The read pass gives every entry with the size it makes; only the noise
+    // and the empty file are held as they are.
+    std::vector<std::string> deflated;
+    size_t index = 0;
+    for (const PayloadEntry& entry : ReadPayloadArchive(std::as_bytes(std::span(archive)))) {
+        ASSERT_LT(index, files.size());
+        EXPECT_EQ(entry.relativePath, files[index].first);
+        EXPECT_EQ(entry.size, files[index].second.size()) << entry.relativePath;
+        if (IsDeflated(entry)) {
+            deflated.push_back(entry.relativePath);
+        }
+        ++index;
+    }
+    EXPECT_EQ(deflated, (std::vector<std::string>{"extension/manifest.json", "chunk-1.txt", "chunk.txt", "chunk+1.txt",
+                                                   "large/three-chunks.txt", "longer.txt", "shorter.txt"}));
 }
 
 TEST(ExtractPayloadTest, ExecutableWithoutThePayloadResourceSaysSo)

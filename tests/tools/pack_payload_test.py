@@ -1,17 +1,19 @@
 #!/usr/bin/env python3
 """Host-side tests of the payload packer: its refusals and its exact output."""
 import os
+import random
 import struct
 import subprocess
 import sys
 import tempfile
 import unittest
+import zlib
 
 PACKER = os.path.join(os.path.dirname(__file__), "..", "..", "tools", "pack_payload.py")
 
 
-def pack(folder, output):
-    return subprocess.run([sys.executable, PACKER, folder, output], capture_output=True, text=True)
+def pack(folder, output, *options):
+    return subprocess.run([sys.executable, PACKER, *options, folder, output], capture_output=True, text=True)
 
 
 def write(path, data=b""):
@@ -49,6 +51,42 @@ class PackPayload(unittest.TestCase):
 
         second = self.output + ".again"
         self.assertEqual(pack(self.folder, second).returncode, 0)
+        with open(second, "rb") as archive:
+            self.assertEqual(archive.read(), data, "packing twice must give the same bytes")
+
+    def test_compressed_form_holds_a_stream_only_where_it_is_shorter(self):
+        text = b"the application's own text, which deflates well\n" * 200
+        noise = random.Random(1).randbytes(4000)
+        files = [("Vidlark.exe", text), ("empty.txt", b""), ("extension/noise.bin", noise), ("x.txt", b"x")]
+        for path, content in files:
+            write(os.path.join(self.folder, *path.split("/")), content)
+        self.assertEqual(pack(self.folder, self.output, "--deflate").returncode, 0)
+        with open(self.output, "rb") as archive:
+            data = archive.read()
+
+        self.assertEqual(data[:12], b"VLPAKZ01" + struct.pack("<I", len(files)))
+        offset, held_as = 12, {}
+        for path, content in files:
+            path_length, held, size = struct.unpack_from("<III", data, offset)
+            offset += 12
+            self.assertEqual(data[offset:offset + path_length], path.encode("utf-8"))
+            offset += path_length
+            stored = data[offset:offset + held]
+            offset += held
+            self.assertEqual(size, len(content), path)
+            if held == size:
+                self.assertEqual(stored, content, path)
+                held_as[path] = "as it is"
+            else:
+                self.assertLess(held, size, path)
+                self.assertEqual(zlib.decompress(stored), content, path)
+                held_as[path] = "stream"
+        self.assertEqual(offset, len(data), "nothing after the last entry")
+        self.assertEqual(held_as, {"Vidlark.exe": "stream", "empty.txt": "as it is",
+                                   "extension/noise.bin": "as it is", "x.txt": "as it is"})
+
+        second = self.output + ".again"
+        self.assertEqual(pack(self.folder, second, "--deflate").returncode, 0)
         with open(second, "rb") as archive:
             self.assertEqual(archive.read(), data, "packing twice must give the same bytes")
 
