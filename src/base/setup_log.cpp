@@ -1,5 +1,6 @@
 #include "base/setup_log.h"
 
+#include "base/product_facts.h"
 #include "base/text_conversion.h"
 #include "base/unique_handle.h"
 
@@ -10,8 +11,6 @@
 namespace vidlark {
 
 namespace {
-
-constexpr const wchar_t* SetupLogName = L"Vidlark-setup.log";
 
 // Wine does not make an append-only handle's writes atomic between
 // processes: two of them lose or overwrite each other's lines. A named

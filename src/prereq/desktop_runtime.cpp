@@ -1,6 +1,7 @@
 #include "prereq/desktop_runtime.h"
 
 #include "base/errors.h"
+#include "base/product_facts.h"
 #include "base/unique_handle.h"
 #include "prereq/download.h"
 #include "prereq/download_settings.h"
@@ -166,7 +167,7 @@ void EnsureDesktopRuntime(const Options& options, const std::wstring& tempFolder
         return;
     }
 
-    const std::wstring installerPath = tempFolder + L"\\windowsdesktop-runtime-10.0.12-win-x64.exe";
+    const std::wstring installerPath = tempFolder + L"\\" + RuntimeInstallerFileName;
     std::wstring lastError;
     for (int attempt = 1; attempt <= Attempts; ++attempt) {
         RemoveInstallerFile(installerPath);
