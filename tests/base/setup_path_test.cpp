@@ -15,7 +15,7 @@ TEST(GetSetupPath, IsTheRunningExecutable)
 {
     const std::filesystem::path path = GetSetupPath();
     EXPECT_TRUE(path.is_absolute());
-    EXPECT_EQ(path.filename(), L"bootstrap_tests.exe");
+    EXPECT_EQ(path.filename(), L"base_tests.exe");
 }
 
 TEST(CreateTempSetupFolder, IsNamedAfterTheProcessAndCanBeCreatedTwice)
