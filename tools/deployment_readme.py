@@ -47,9 +47,9 @@ closes it at the end; it cannot be combined with `{facts.SILENT_SWITCH}`):
 
 A path with a blank goes in double quotes, as in `--dir "C:\\Apps\\Vid lark"`.
 Repair and uninstall use the copy of {product.setup_file_name} in the installation
-folder. The uninstall hands over to a temporary copy of itself: a silent
-uninstall waits for that copy and returns its result, while a passive one returns
-once the copy has started (wait for the key below to disappear). An install over an existing installation
+folder. The uninstall hands over to a temporary copy of itself; a silent or passive
+uninstall waits for that copy and returns its result. One setup run of a user goes at a
+time: a second one waits for the first, up to a minute, and then ends with 1618. An install over an existing installation
 replaces it in place: a newer version is installed, and so upgraded, by its
 own silent install command. The .NET Desktop Runtime {product.required_runtime.split('.')[0]} (at least {product.required_runtime}) and the WebView2 runtime are
 downloaded and installed when they are missing; the runtime's installer asks for

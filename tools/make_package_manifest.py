@@ -59,7 +59,7 @@ def installer_manifest(product: facts.Product, sha256: str, url: str) -> str:
     codes = "".join(
         f"  # {code}: {meaning}\n"
         f"  - InstallerReturnCode: {code}\n"
-        f"    ReturnResponse: contactSupport\n"
+        f"    ReturnResponse: {facts.RETURN_RESPONSES.get(code, 'contactSupport')}\n"
         for code, meaning in facts.EXIT_CODES if code != 0)
     return header("installer") + "".join([
         f"PackageIdentifier: {scalar(product.package_identifier)}\n",

@@ -18,7 +18,7 @@ MAX_ENTRIES = 10000
 MAX_PATH_BYTES = 4096
 # Names that Windows opens as a device in any folder, whatever their extension.
 DEVICE_NAMES = {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"} | {
-    f"{port}{digit}" for port in ("COM", "LPT") for digit in range(10)}
+    f"{port}{digit}" for port in ("COM", "LPT") for digit in "0123456789\u00b9\u00b2\u00b3"}
 
 
 class PackError(Exception):
@@ -35,6 +35,9 @@ def check_relative_path(relative):
         raise PackError(f"device name in path: {relative!r}")
     if any(part == ".." for part in relative.split("/")):
         raise PackError(f"unsafe parent path: {relative!r}")
+    # Windows drops trailing dots and blanks: the file would get another name.
+    if any(part.endswith((".", " ")) for part in relative.split("/")):
+        raise PackError(f"name ending in a dot or a blank: {relative!r}")
     size = len(relative.encode("utf-8"))
     if size > MAX_PATH_BYTES:
         raise PackError(f"path longer than {MAX_PATH_BYTES} bytes: {relative!r}")
@@ -55,7 +58,23 @@ def collect(folder):
             check_relative_path(relative)
             entries.append((relative, full))
     entries.sort(key=lambda entry: entry[0].encode("utf-8"))
+    check_one_file_per_name(entry[0] for entry in entries)
     return entries
+
+
+def check_one_file_per_name(paths):
+    """Refuses two paths that Windows opens as one file, or as a file and a
+    folder: a case-sensitive folder can hold "a.txt" and "A.txt"."""
+    files = set()
+    folders = set()
+    for relative in paths:
+        key = relative.upper()
+        parts = key.split("/")
+        parents = {"/".join(parts[:index]) for index in range(1, len(parts))}
+        if key in files or key in folders or parents & files:
+            raise PackError(f"names one file with another path, letter case aside: {relative!r}")
+        files.add(key)
+        folders |= parents
 
 
 def pack(folder, output):

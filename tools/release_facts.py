@@ -31,8 +31,12 @@ EXIT_CODES = [
     (0, "The run succeeded: installed, repaired or uninstalled."),
     (1, "The run failed, or the command line was malformed. A failed silent or passive run wrote its message "
         "to the error log; a malformed command line is reported in a message box instead, even with --silent."),
+    (1618, "Another setup run of this user kept going for the whole minute this one waited for it; nothing was "
+           "changed. Run it again later."),
 ]
 FAILURE_CODE = 1
+# What the package manager is told of a failure code; contactSupport for the others.
+RETURN_RESPONSES = {1618: "installInProgress"}
 
 # Switches as the package manager passes them.
 SILENT_SWITCH = "--silent"

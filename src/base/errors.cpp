@@ -1,9 +1,14 @@
 #include "base/errors.h"
 
+#include "base/setup_log.h"
+#include "base/unique_handle.h"
+
 #include <windows.h>
 #include <winhttp.h>
 
+#include <cwchar>
 #include <cwctype>
+#include <iterator>
 
 namespace vidlark {
 
@@ -70,15 +75,13 @@ std::wstring MessageTableText(unsigned long code)
             flags |= FORMAT_MESSAGE_FROM_HMODULE;
         }
     }
-    wchar_t* buffer = nullptr;
+    UniqueLocalMemory<wchar_t*> buffer;
     const DWORD length = FormatMessageW(flags, /* lpSource */ module, code, /* dwLanguageId */ 0,
-                                        reinterpret_cast<wchar_t*>(&buffer), /* nSize */ 0, /* Arguments */ nullptr);
+                                        reinterpret_cast<wchar_t*>(buffer.Put()), /* nSize */ 0,
+                                        /* Arguments */ nullptr);
     std::wstring text;
-    if (length != 0 && buffer != nullptr) {
-        text.assign(buffer, length);
-    }
-    if (buffer != nullptr) {
-        LocalFree(buffer);
+    if (length != 0 && buffer) {
+        text.assign(buffer.Get(), length);
     }
     return text;
 }
@@ -107,6 +110,35 @@ void ThrowLastError(const std::wstring& context)
     // Read first: building the text may change the thread's last error.
     const DWORD code = GetLastError();
     throw BootstrapException(context + L": " + WindowsErrorText(code));
+}
+
+std::wstring RegistryFailureText(const std::wstring& message, const std::wstring& key, long status)
+{
+    const auto code = static_cast<unsigned long>(status);
+    return message + L" " + key + L": error " + std::to_wstring(code) + L": " + WindowsErrorText(code);
+}
+
+std::wstring ComFailureText(const std::wstring& message, const std::wstring& path, long result)
+{
+    wchar_t hex[11] = {};
+    std::swprintf(hex, std::size(hex), L"0x%08lX", static_cast<unsigned long>(result));
+    // A wrapped Windows error has its text under its own code; the system's
+    // table knows few HRESULTs by their full value.
+    const bool wrapsWindowsError = HRESULT_FACILITY(result) == FACILITY_WIN32;
+    const auto code = static_cast<unsigned long>(wrapsWindowsError ? HRESULT_CODE(result) : result);
+    return message + L" " + path + L": HRESULT " + hex + L": " + WindowsErrorText(code);
+}
+
+void ThrowRegistryError(const std::wstring& message, const std::wstring& key, long status)
+{
+    LogSetupLine(RegistryFailureText(message, key, status));
+    throw BootstrapException(message);
+}
+
+void ThrowComError(const std::wstring& message, const std::wstring& path, long result)
+{
+    LogSetupLine(ComFailureText(message, path, result));
+    throw BootstrapException(message);
 }
 
 }  // namespace vidlark

@@ -19,9 +19,6 @@ struct Options {
     bool testRuntimeDownload = false;
     bool testCoreExtract = false;
     uint32_t waitPid = 0;
-    // Never on the command line: set by the entry point of an uninstaller copy
-    // whose first process (--wait-pid) runs until it has the copy's result.
-    bool waitPidAwaitsResult = false;
     std::wstring language = L"en";
     std::wstring installDir;
     std::wstring setupPath;

@@ -9,6 +9,10 @@ namespace vidlark {
 // of installations are compared; nothing is normalised.
 bool SamePathText(std::wstring_view left, std::wstring_view right);
 
+// The text in the one letter case that SamePathText ignores: two texts that
+// it finds equal fold to the same text, for sets of names.
+std::wstring FoldedPathText(std::wstring_view text);
+
 // The folder without trailing separators, except where only a root would be
 // left ("C:\", "\").
 std::wstring_view WithoutTrailingSeparators(std::wstring_view folder);

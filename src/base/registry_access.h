@@ -12,4 +12,11 @@ std::wstring ReadRegistryString(HKEY root, const std::wstring& subkey, const wch
 // Writes a REG_SZ value under HKEY_CURRENT_USER, creating missing keys on the path.
 void WriteRegistryString(const std::wstring& subkey, const wchar_t* valueName, const std::wstring& text);
 
+// Remove a key under HKEY_CURRENT_USER: the tree, or the key alone when it
+// has no subkeys. Every caller can live with a key left behind, so a failure
+// never stops a run; it leaves a warning with its cause in the setup log. A
+// key that is not there is no failure.
+void DeleteRegistryTree(const std::wstring& subkey);
+void DeleteRegistryKey(const std::wstring& subkey);
+
 }  // namespace vidlark

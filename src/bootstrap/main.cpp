@@ -3,13 +3,13 @@
 #include "bootstrap/result_channel.h"
 #include "base/setup_log.h"
 #include "base/setup_path.h"
+#include "base/setup_run_lock.h"
 #include "base/text_conversion.h"
 #include "bootstrap/uninstaller_relaunch.h"
 #include "base/unique_handle.h"
-#include "install/install_location.h"
+#include "install/process_stop.h"
 #include "base/product_identity.h"
 #include "install/setup_job.h"
-#include "payload/manifests.h"
 #include "ui/setup_window.h"
 
 #include <shellapi.h>
@@ -25,119 +25,138 @@ namespace {
 
 constexpr DWORD WaitPidTimeoutMs = 30000;
 
-void WaitForProcess(uint32_t processId)
-{
-    UniqueKernelHandle process(OpenProcess(SYNCHRONIZE, /* bInheritHandle */ FALSE, processId));
-    if (process && process.Get() != INVALID_HANDLE_VALUE) {
-        WaitForSingleObject(process.Get(), WaitPidTimeoutMs);
-    }
-}
-
 constexpr const wchar_t* UnexpectedFailure = L"Unexpected setup error.";
 
-int FailSilently(const std::wstring& message)
+int FailSilently(const std::wstring& message, int exitCode = 1)
 {
     WriteErrorLog(message);
     LogSetupLine(L"Failed: " + message);
-    return 1;
+    return exitCode;
 }
 
-int RunSilentJob(const Options& options)
+int RunSilentJob(const Options& options, const HandOver& handOver = {})
 {
-    const int code = RunSetupJob(options, [](int, const std::wstring&) {});
+    const int code = RunSetupJob(options, [](int, const std::wstring&) {}, handOver);
     LogSetupLine(L"Succeeded.");
     return code;
 }
 
-// The uninstaller copy of a silent uninstall whose first process waits for
-// the result. That process runs from its image (normally the installed
-// VidlarkSetup.exe) until it has the result, so the first run leaves that file
-// and the manifests that list it; once the process has ended, a second run
-// removes them.
-int UninstallForWaitingProcess(Options options, const ResultChannel& channel)
+// Nobody answers a question in these modes: a failure goes to the error log
+// and the exit code only.
+bool IsUnattended(const Options& options)
 {
-    int result = 1;
-    try {
-        // Fixed for both runs: once the first has removed the entry that
-        // records the folder, the second would otherwise fall back to the
-        // default folder, which may hold another installation.
-        options.installDir = ResolveInstallDirectory(options);
-        options.waitPidAwaitsResult = true;
-        result = RunSilentJob(options);
-    } catch (const BootstrapException& failure) {
-        FailSilently(failure.Message());
-    } catch (const std::exception& error) {
-        // The folder's resolution runs outside the job, which would have
-        // turned this into its own failure.
-        FailSilently(Utf8ToWideReplacing(error.what()));
-    } catch (...) {
-        FailSilently(UnexpectedFailure);
-    }
-    PostResult(channel, static_cast<DWORD>(result));
-    if (result != 0) {
-        return result;
-    }
-    WaitForProcess(options.waitPid);
-    options.waitPidAwaitsResult = false;
-    const std::wstring marker = InstallManifestPath(options.installDir, CurrentProduct().manifestPrefix);
-    if (GetFileAttributesW(marker.c_str()) == INVALID_FILE_ATTRIBUTES) {
-        return 0;  // nothing was held back
-    }
-    return RunSilentJob(options);
+    return options.silent || options.passive;
 }
 
-// Past the command line; `silent` decides only who hears of a failure.
-int RunChosenMode(HINSTANCE instance, const Options& options, UniqueArgumentVector& arguments, int argumentCount)
+RunLock TakeLockPart(RunLockPart part, const Options& options)
 {
-    // A first process that waits for this copy's result does not end before
-    // it has it: waiting for it here would only cost the full 30 seconds.
-    std::optional<ResultChannel> awaitingFirstProcess;
-    if (options.uninstall && options.fromTemp && options.silent && options.waitPid != 0) {
-        awaitingFirstProcess = OpenResultChannel(options.waitPid);
-    }
-    if (options.waitPid != 0 && !awaitingFirstProcess) {
-        WaitForProcess(options.waitPid);
-    }
-    if (options.uninstall && !options.fromTemp) {
-        // A running image cannot delete itself: a temporary copy uninstalls.
-        // A silent run waits for its result, since its exit code is the only
-        // report a caller gets; the window shows its own.
-        const int code = RelaunchUninstaller(argumentCount, arguments.Get(), options.silent);
-        LogSetupLine(options.silent ? L"The temporary copy of the setup program ended the uninstall."
-                                    : L"The uninstall goes on in a temporary copy of the setup program.");
-        return code;
-    }
-    arguments.Reset();
+    return AcquireRunLock(part, options.language, [] { LogSetupLine(L"Waiting for another setup run to end"); });
+}
 
-    if (awaitingFirstProcess) {
-        return UninstallForWaitingProcess(options, *awaitingFirstProcess);
-    }
-    if (options.silent) {
-        return RunSilentJob(options);
-    }
+int RunWindow(HINSTANCE instance, const Options& options, const HandOver& handOver = {})
+{
     Options windowOptions = options;
     windowOptions.silent = false;
     // The wizard shows its own failures and ends with 0; a passive run ends
     // with the code of its run, as a silent one does.
-    return RunSetupWindow(instance, windowOptions);
+    return RunSetupWindow(instance, windowOptions, handOver);
+}
+
+// The first process of an uninstall. A running image cannot delete itself:
+// a temporary copy uninstalls. This process holds the run lock until the
+// copy holds its own part, so that no other run slips in between. An
+// unattended run waits for the copy's result, since its exit code is the
+// only report a caller gets; the wizard shows its own.
+int HandOverUninstall(const Options& options, int argumentCount, wchar_t** arguments)
+{
+    const RunLock lock = TakeLockPart(RunLockPart::FirstProcess, options);
+    const std::optional<DWORD> result = RelaunchUninstaller(argumentCount, arguments);
+    if (!IsUnattended(options)) {
+        LogSetupLine(L"The uninstall goes on in a temporary copy of the setup program.");
+        return 0;
+    }
+    if (!result) {
+        // Killed, or ended by someone: whatever it did is unknown, so it did not succeed.
+        throw BootstrapException(L"The uninstaller ended without reporting a result.");
+    }
+    LogSetupLine(L"The temporary copy of the setup program ended the uninstall.");
+    return static_cast<int>(*result);
+}
+
+// The temporary copy of an uninstall whose first process waits on the result
+// channel. That process runs from its image (normally the installed
+// VidlarkSetup.exe) until it has the result; the uninstall flow removes that
+// file once the process has ended.
+int UninstallForFirstProcess(HINSTANCE instance, const Options& options, const ResultChannel& channel)
+{
+    if (!IsUnattended(options)) {
+        // The wizard's first process waits only for the hand-over, and has
+        // ended before the window asks anything.
+        const RunLock lock = TakeLockPart(RunLockPart::HandOver, options);
+        PostResult(channel, 0);
+        WaitForProcessEnd(options.waitPid, WaitPidTimeoutMs);
+        return RunWindow(instance, options, {/* runLockHeld */ true, {}});
+    }
+    int result = 1;
+    try {
+        const RunLock lock = TakeLockPart(RunLockPart::HandOver, options);
+        const HandOver handOver{/* runLockHeld */ true,
+                                {options.waitPid, [&](int code) { PostResult(channel, static_cast<DWORD>(code)); }}};
+        result = options.silent ? RunSilentJob(options, handOver) : RunWindow(instance, options, handOver);
+    } catch (const BootstrapException& failure) {
+        result = FailSilently(failure.Message(), failure.ExitCode());
+    } catch (...) {
+        result = FailSilently(UnexpectedFailure);
+    }
+    // Only when the run had not posted yet: a failure after that is the
+    // copy's alone. The error log is written first, for the first process's
+    // caller to read once it has the code.
+    PostResult(channel, static_cast<DWORD>(result));
+    return result;
+}
+
+// Past the command line; the mode decides only who hears of a failure.
+int RunChosenMode(HINSTANCE instance, const Options& options, UniqueArgumentVector& arguments, int argumentCount)
+{
+    // A first process that waits for this copy's result does not end before
+    // it has it: waiting for it here would only cost the full 30 seconds.
+    std::optional<ResultChannel> firstProcess;
+    if (options.uninstall && options.fromTemp && options.waitPid != 0) {
+        firstProcess = OpenResultChannel(options.waitPid);
+    }
+    if (options.waitPid != 0 && !firstProcess) {
+        WaitForProcessEnd(options.waitPid, WaitPidTimeoutMs);
+    }
+    if (options.uninstall && !options.fromTemp) {
+        return HandOverUninstall(options, argumentCount, arguments.Get());
+    }
+    arguments.Reset();
+
+    if (firstProcess) {
+        return UninstallForFirstProcess(instance, options, *firstProcess);
+    }
+    if (options.silent) {
+        return RunSilentJob(options);
+    }
+    return RunWindow(instance, options);
 }
 
 int RunMode(HINSTANCE instance, UniqueArgumentVector& arguments, int argumentCount)
 {
     const Options options = ParseCommandLine(argumentCount, arguments.Get());
-    if (!options.silent) {
+    if (!IsUnattended(options)) {
         return RunChosenMode(instance, options, arguments, argumentCount);
     }
-    // A deployment tool waits for a silent run to end: past a readable command
-    // line, nothing it does may stop at a box that nobody will answer. The
-    // system's own boxes (no disk in a drive, a crash report) and the C
-    // runtime's stay away too.
+    // A deployment tool waits for an unattended run to end: past a readable
+    // command line, nothing it does may stop at a box that nobody will
+    // answer. The system's own boxes (no disk in a drive, a crash report) and
+    // the C runtime's stay away too.
     SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
     _set_error_mode(_OUT_TO_STDERR);
     try {
         return RunChosenMode(instance, options, arguments, argumentCount);
     } catch (const BootstrapException& failure) {
-        return FailSilently(failure.Message());
+        return FailSilently(failure.Message(), failure.ExitCode());
     } catch (...) {
         return FailSilently(UnexpectedFailure);
     }
@@ -181,6 +200,7 @@ int Main(HINSTANCE instance)
         arguments.Reset();
         LogSetupLine(L"Failed: " + failure.Message());
         ShowFailure(failure.Message());
+        return failure.ExitCode();
     } catch (...) {
         arguments.Reset();
         LogSetupLine(L"Failed: " + std::wstring(UnexpectedFailure));

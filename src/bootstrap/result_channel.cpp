@@ -62,7 +62,7 @@ std::optional<ResultChannel> OpenResultChannel(uint32_t firstProcessId)
     channel.mapping.Reset(OpenFileMappingW(FILE_MAP_WRITE, /* bInheritHandle */ FALSE,
                                            ChannelName(L"result", firstProcessId).c_str()));
     channel.posted.Reset(
-        OpenEventW(EVENT_MODIFY_STATE, /* bInheritHandle */ FALSE, ChannelName(L"posted", firstProcessId).c_str()));
+        OpenEventW(EVENT_MODIFY_STATE | SYNCHRONIZE, /* bInheritHandle */ FALSE, ChannelName(L"posted", firstProcessId).c_str()));
     if (!channel.mapping || !channel.posted) {
         return std::nullopt;
     }
@@ -71,27 +71,25 @@ std::optional<ResultChannel> OpenResultChannel(uint32_t firstProcessId)
 
 void PostResult(const ResultChannel& channel, DWORD exitCode)
 {
+    if (WaitForSingleObject(channel.posted.Get(), 0) == WAIT_OBJECT_0) {
+        return;
+    }
     if (WithCode(channel.mapping.Get(), FILE_MAP_WRITE, [&](volatile DWORD& code) { code = exitCode; })) {
         SetEvent(channel.posted.Get());
     }
 }
 
-DWORD WaitForResult(const ResultChannel& channel, HANDLE copyProcess)
+std::optional<DWORD> WaitForResult(const ResultChannel& channel, HANDLE copyProcess)
 {
     const HANDLE waited[] = {channel.posted.Get(), copyProcess};
-    const DWORD woken = WaitForMultipleObjects(2, waited, /* bWaitAll */ FALSE, INFINITE);
+    WaitForMultipleObjects(2, waited, /* bWaitAll */ FALSE, INFINITE);
+    // Both may be signalled by now: a posted code wins over the copy's end.
     DWORD exitCode = 1;
-    if (woken == WAIT_OBJECT_0 &&
+    if (WaitForSingleObject(channel.posted.Get(), 0) == WAIT_OBJECT_0 &&
         WithCode(channel.mapping.Get(), FILE_MAP_READ, [&](volatile DWORD& code) { exitCode = code; })) {
         return exitCode;
     }
-    // The copy ended without a word (killed, or it failed before its job):
-    // its own exit code is the answer.
-    WaitForSingleObject(copyProcess, INFINITE);
-    if (!GetExitCodeProcess(copyProcess, &exitCode)) {
-        return 1;
-    }
-    return exitCode;
+    return std::nullopt;
 }
 
 }  // namespace vidlark

@@ -11,7 +11,6 @@
 
 #include <windows.h>
 
-#include <optional>
 
 namespace vidlark {
 
@@ -35,7 +34,7 @@ std::wstring ForwardedUninstallArguments(int argc, wchar_t** argv, uint32_t proc
     return forwarded + L" --from-temp --wait-pid " + std::to_wstring(processId);
 }
 
-int RelaunchUninstaller(int argc, wchar_t** argv, bool awaitResult)
+std::optional<DWORD> RelaunchUninstaller(int argc, wchar_t** argv)
 {
     const std::wstring copyPath = JoinPath(CreateTempSetupFolder(), UninstallerCopyName);
     if (!CopyFileW(GetSetupPath().c_str(), copyPath.c_str(), /* bFailIfExists */ FALSE)) {
@@ -45,10 +44,7 @@ int RelaunchUninstaller(int argc, wchar_t** argv, bool awaitResult)
         QuoteArgument(copyPath) + L" " + ForwardedUninstallArguments(argc, argv, GetCurrentProcessId());
     // Before the copy starts: it looks for the channel first thing, to learn
     // that it must not wait for this process to end.
-    std::optional<ResultChannel> channel;
-    if (awaitResult) {
-        channel = CreateResultChannel(GetCurrentProcessId());
-    }
+    const ResultChannel channel = CreateResultChannel(GetCurrentProcessId());
 
     STARTUPINFOW startup{};
     startup.cb = sizeof(startup);
@@ -60,10 +56,7 @@ int RelaunchUninstaller(int argc, wchar_t** argv, bool awaitResult)
     }
     UniqueKernelHandle thread(started.hThread);
     UniqueKernelHandle process(started.hProcess);
-    if (!channel) {
-        return 0;
-    }
-    return static_cast<int>(WaitForResult(*channel, process.Get()));
+    return WaitForResult(channel, process.Get());
 }
 
 }  // namespace vidlark

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <windows.h>
+
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace vidlark {
@@ -10,12 +13,11 @@ namespace vidlark {
 // " --from-temp --wait-pid <processId>".
 std::wstring ForwardedUninstallArguments(int argc, wchar_t** argv, uint32_t processId);
 
-// Copies the running executable into this process's temporary setup folder
-// and starts the copy with the forwarded arguments. Without `awaitResult` the
-// copy waits for this process to end and then uninstalls, and this returns 0
-// once the copy runs. With it, this waits for the copy's result and returns
-// that, so that a failed uninstall is not reported as a success; the copy
-// then removes what this process kept in use once it has ended.
-int RelaunchUninstaller(int argc, wchar_t** argv, bool awaitResult);
+// Copies the running executable into this process's temporary setup folder,
+// starts the copy with the forwarded arguments and waits for the result it
+// posts: the run's exit code (an uninstall in the wizard posts 0 as soon as
+// it has taken over). Nothing when the copy ended without posting one. The
+// copy removes what this process kept in use once it has ended.
+std::optional<DWORD> RelaunchUninstaller(int argc, wchar_t** argv);
 
 }  // namespace vidlark

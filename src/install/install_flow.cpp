@@ -164,6 +164,9 @@ void RunInstallFlow(const Options& options, const std::wstring& installFolder, c
     steps.Begin(L"Checking the payload's product");
     CheckPayloadProduct(stagingFolder);
     steps.Begin(L"Checking what the installation folder holds");
+    // The folder may not exist yet, and then no entry's check reads it: a
+    // link on its way would only show after the marker went through it.
+    RefuseLinkedFolder(installFolder);
     const std::vector<std::string> ownedFiles = PlannedOwnedFiles(payload);
     // Files of the same names that the installation already there does not
     // own are the user's: refused before anything on the machine changes.

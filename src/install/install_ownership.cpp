@@ -119,7 +119,7 @@ EarlierInstallation ReadEarlierInstallation(const std::wstring& installFolder, c
 void RefuseForeignFiles(const std::wstring& installFolder, const ProductIdentity& product,
                         const EarlierInstallation& earlier, const std::vector<std::string>& targets)
 {
-    if (!PathExists(installFolder) || (earlier.present && !earlier.listed)) {
+    if (!PathExists(installFolder)) {
         return;
     }
     for (const std::string& target : targets) {

@@ -40,8 +40,9 @@ EarlierInstallation ReadEarlierInstallation(const std::wstring& installFolder, c
 // <product> did not install: <path>" for the first of `targets` (relative
 // paths, in order) that exists below `installFolder` and that `earlier` does
 // not own. An installation whose marker stayed but whose files manifest is
-// gone (deleted by hand, as a repair may meet it) owns every target: only it
-// can have put files of those names beside its own marker. Writes nothing.
+// gone owns nothing: a run stopped between writing the two, or an uninstall
+// stopped between deleting them, leaves no file of its own behind, and a
+// file there of a payload's name is the user's. Writes nothing.
 void RefuseForeignFiles(const std::wstring& installFolder, const ProductIdentity& product,
                         const EarlierInstallation& earlier, const std::vector<std::string>& targets);
 

@@ -98,7 +98,7 @@ void CleanUpLegacyProduct(const std::wstring& installFolder, uint32_t sparedProc
                         failure);
         return;
     }
-    RegDeleteTreeW(HKEY_CURRENT_USER, (UninstallKeyPath + legacy.registryName).c_str());
+    DeleteRegistryTree(UninstallKeyPath + legacy.registryName);
     RemoveLegacyShortcut([&] { return DesktopShortcutPath(legacy.shortcutFileName); });
     RemoveLegacyShortcut([&] { return StartMenuShortcutPath(legacy.displayName, legacy.shortcutFileName); });
 }

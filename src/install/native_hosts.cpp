@@ -79,9 +79,9 @@ void UnregisterNativeHosts(const std::wstring& installFolder)
                 std::wstring_view(registered).substr(registeredFolder.size());
             if (!registered.empty() && SameFolderText(registeredFolder, installFolder) &&
                 SamePathText(registeredName, hostName + L".json")) {
-                RegDeleteTreeW(HKEY_CURRENT_USER, key.c_str());
+                DeleteRegistryTree(key);
             } else if (IsEmptyKey(key)) {
-                RegDeleteKeyW(HKEY_CURRENT_USER, key.c_str());
+                DeleteRegistryKey(key);
             }
         }
     }

@@ -71,6 +71,14 @@ std::wstring ProcessImagePath(uint32_t processId)
     return process ? ImagePathOf(process.Get()) : std::wstring();
 }
 
+void WaitForProcessEnd(uint32_t processId, DWORD timeoutMs)
+{
+    UniqueKernelHandle process(OpenProcess(SYNCHRONIZE, /* bInheritHandle */ FALSE, processId));
+    if (process && process.Get() != INVALID_HANDLE_VALUE) {
+        WaitForSingleObject(process.Get(), timeoutMs);
+    }
+}
+
 void EndProcessAndWait(HANDLE process, DWORD timeoutMs)
 {
     // Windows keeps the image of a terminated process locked until it has

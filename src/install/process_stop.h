@@ -28,6 +28,10 @@ bool IsApplicationExecutableName(std::wstring_view executableName);
 // names on either side match too.
 bool IsDirectlyInFolder(std::wstring_view imagePath, std::wstring_view folder);
 
+// Waits up to `timeoutMs` for the process to end; one that cannot be opened
+// (gone already, or not ours to watch) is not waited for.
+void WaitForProcessEnd(uint32_t processId, DWORD timeoutMs);
+
 // Terminates the process and waits up to `timeoutMs` for it to have ended.
 void EndProcessAndWait(HANDLE process, DWORD timeoutMs);
 

@@ -3,12 +3,14 @@
 #include "base/errors.h"
 #include "base/setup_log.h"
 #include "base/setup_path.h"
+#include "base/setup_run_lock.h"
 #include "base/text_conversion.h"
 #include "base/unique_handle.h"
 #include "install/install_transaction.h"
 #include "base/product_identity.h"
 #include "payload/folder_removal.h"
 #include "payload/payload_archive.h"
+#include "payload/payload_digest.h"
 #include "payload/self_test.h"
 #include "prereq/desktop_runtime.h"
 
@@ -30,8 +32,17 @@ void RunCoreExtractTest(const std::wstring& tempFolder)
     RunRegressionSelfTest(tempFolder);
 }
 
-void RunWork(const Options& options, const std::wstring& tempFolder, const ProgressCallback& progress)
+void RunWork(const Options& options, const std::wstring& tempFolder, const ProgressCallback& progress,
+             const WaitingFirstProcess& waiting)
 {
+    // Every mode that takes files from the archive checks it first: before
+    // the runtime step can change the machine, and before a damaged byte
+    // could be installed as the application.
+    if (options.testCoreExtract || (!options.uninstall && !options.testRuntimeDownload)) {
+        LoggedSteps steps;
+        steps.Begin(L"Checking the setup program's payload");
+        CheckEmbeddedPayload();
+    }
     if (options.testCoreExtract) {
         LoggedSteps steps;
         steps.Begin(L"Extracting the payload and running the self-test");
@@ -44,17 +55,34 @@ void RunWork(const Options& options, const std::wstring& tempFolder, const Progr
         EnsureDesktopRuntime(options, tempFolder, progress);
     }
     if (!options.testRuntimeDownload) {
-        RunInstallTransaction(options, tempFolder, progress);
+        RunInstallTransaction(options, tempFolder, progress, waiting);
     }
+}
+
+// The test modes change nothing that the lock guards.
+RunLock TakeRunLock(const Options& options, const ProgressCallback& progress, const HandOver& handOver)
+{
+    if (options.testCoreExtract || options.testRuntimeDownload || handOver.runLockHeld) {
+        return {};
+    }
+    return AcquireRunLock(RunLockPart::Whole, options.language, [&] {
+        LogSetupLine(L"Waiting for another setup run to end");
+        if (progress) {
+            progress(2, WaitingForRunLockText(options.language));
+        }
+    });
 }
 
 }  // namespace
 
-int RunSetupJobOn(WORD architecture, const Options& options, const ProgressCallback& progress)
+int RunSetupJobOn(WORD architecture, const Options& options, const ProgressCallback& progress,
+                  const HandOver& handOver)
 {
     if (architecture != PROCESSOR_ARCHITECTURE_AMD64) {
         throw BootstrapException(L"Vidlark requires 64-bit Windows on an x64 processor.");
     }
+    // Released when the job ends, on the thread that took it.
+    const RunLock lock = TakeRunLock(options, progress, handOver);
     const std::wstring tempFolder = CreateTempSetupFolder();
 
     {
@@ -64,10 +92,12 @@ int RunSetupJobOn(WORD architecture, const Options& options, const ProgressCallb
                 CoUninitialize();
             }
             // Whatever cannot be removed (a file held open elsewhere) stays.
-            RemoveFolderTree(tempFolder);
+            if (!RemoveFolderTree(tempFolder)) {
+                LogSetupWarning(L"The temporary folder " + tempFolder + L" could not be removed completely.");
+            }
         });
         try {
-            RunWork(options, tempFolder, progress);
+            RunWork(options, tempFolder, progress, handOver.firstProcess);
         } catch (const std::exception& error) {
             // Lenient: a parse error quotes the raw bytes of a damaged file, and
             // a strict conversion would turn the message into an error of its own.
@@ -81,11 +111,11 @@ int RunSetupJobOn(WORD architecture, const Options& options, const ProgressCallb
     return 0;
 }
 
-int RunSetupJob(const Options& options, const ProgressCallback& progress)
+int RunSetupJob(const Options& options, const ProgressCallback& progress, const HandOver& handOver)
 {
     SYSTEM_INFO info{};
     GetNativeSystemInfo(&info);
-    return RunSetupJobOn(info.wProcessorArchitecture, options, progress);
+    return RunSetupJobOn(info.wProcessorArchitecture, options, progress, handOver);
 }
 
 }  // namespace vidlark

@@ -18,19 +18,27 @@ void CreateShortcut(const std::wstring& linkPath, const std::wstring& target)
     const std::filesystem::path link(linkPath);
     std::filesystem::create_directories(link.parent_path());
 
+    // A link whose target, folder or icon was refused would be saved all the
+    // same and open nothing, or the wrong thing: the setters count as the making.
+    const auto checkMade = [&](HRESULT result) {
+        if (FAILED(result)) {
+            ThrowComError(L"Could not create shortcut.", linkPath, result);
+        }
+    };
     UniqueComPointer<IShellLinkW> shellLink;
-    if (FAILED(CoCreateInstance(CLSID_ShellLink, /* pUnkOuter */ nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
-                                reinterpret_cast<void**>(shellLink.Put())))) {
-        throw BootstrapException(L"Could not create shortcut.");
-    }
-    shellLink.Get()->SetPath(target.c_str());
-    shellLink.Get()->SetWorkingDirectory(std::filesystem::path(target).parent_path().c_str());
-    shellLink.Get()->SetIconLocation(target.c_str(), 0);
+    checkMade(CoCreateInstance(CLSID_ShellLink, /* pUnkOuter */ nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
+                               reinterpret_cast<void**>(shellLink.Put())));
+    checkMade(shellLink.Get()->SetPath(target.c_str()));
+    checkMade(shellLink.Get()->SetWorkingDirectory(std::filesystem::path(target).parent_path().c_str()));
+    checkMade(shellLink.Get()->SetIconLocation(target.c_str(), /* iIcon */ 0));
 
     UniqueComPointer<IPersistFile> file;
-    if (FAILED(shellLink.Get()->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(file.Put()))) ||
-        FAILED(file.Get()->Save(linkPath.c_str(), /* fRemember */ TRUE))) {
-        throw BootstrapException(L"Could not save shortcut.");
+    HRESULT saved = shellLink.Get()->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(file.Put()));
+    if (SUCCEEDED(saved)) {
+        saved = file.Get()->Save(linkPath.c_str(), /* fRemember */ TRUE);
+    }
+    if (FAILED(saved)) {
+        ThrowComError(L"Could not save shortcut.", linkPath, saved);
     }
 }
 
@@ -46,14 +54,12 @@ std::wstring ShortcutTarget(const std::wstring& linkPath)
     }
     // Through the item list: the link's plain path text may be kept in the
     // ANSI code page only, which loses letters outside it.
-    PIDLIST_ABSOLUTE items = nullptr;
-    if (FAILED(shellLink.Get()->GetIDList(&items)) || items == nullptr) {
+    UniqueCoTaskMemory<PIDLIST_ABSOLUTE> items;
+    if (FAILED(shellLink.Get()->GetIDList(items.Put())) || !items) {
         return {};
     }
     wchar_t target[MAX_PATH] = {};
-    const BOOL converted = SHGetPathFromIDListW(items, target);
-    CoTaskMemFree(items);
-    return converted ? std::wstring(target) : std::wstring();
+    return SHGetPathFromIDListW(items.Get(), target) ? std::wstring(target) : std::wstring();
 }
 
 void RemoveShortcut(const std::wstring& linkPath)

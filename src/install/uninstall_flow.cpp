@@ -22,6 +22,9 @@ namespace vidlark {
 
 namespace {
 
+// As long as the entry point waits for a --wait-pid process.
+constexpr DWORD FirstProcessEndWaitMs = 30000;
+
 // Owned-file removal deletes the files manifest and then the marker; an
 // uninstall stopped between the two leaves a marker that no later removal
 // would touch, since without the list it removes nothing. It goes here, once
@@ -65,9 +68,9 @@ void RemoveShortcutInto(const std::wstring& linkPath, const std::wstring& instal
     }
 }
 
-}  // namespace
-
-void RunUninstallFlow(const std::wstring& installFolder, uint32_t sparedProcessId, uint32_t holdingProcessId)
+// One pass over the installation; `keptFile` (empty: none) is the image of
+// the waiting first process, which stays together with both manifests.
+void RemoveInstallation(const std::wstring& installFolder, uint32_t sparedProcessId, const std::wstring& keptFile)
 {
     const ProductIdentity& product = CurrentProduct();
     // The marker goes with the owned files, before the registrations: an
@@ -86,7 +89,7 @@ void RunUninstallFlow(const std::wstring& installFolder, uint32_t sparedProcessI
     // A file that cannot be removed stops here, before any registration goes,
     // so that running the uninstall again finds everything it needs.
     RemoveOwnedFilesExcept(installFolder, product.manifestPrefix, WideToUtf8(product.displayName),
-                           holdingProcessId != 0 ? ProcessImagePath(holdingProcessId) : std::wstring());
+                           keptFile);
     steps.Begin(L"Removing the registrations and shortcuts");
     UnregisterNativeHosts(installFolder);
     RemoveShortcutInto(DesktopShortcutPath(product.shortcutFileName), installFolder);
@@ -96,8 +99,25 @@ void RunUninstallFlow(const std::wstring& installFolder, uint32_t sparedProcessI
     // failed after the marker went can be run again and finish. An entry that
     // records another folder belongs to a later installation there.
     if (EntryRecordsFolder(installFolder)) {
-        RegDeleteTreeW(HKEY_CURRENT_USER, UninstallEntryKey().c_str());
+        DeleteRegistryTree(UninstallEntryKey());
     }
+}
+
+}  // namespace
+
+void RunUninstallFlow(const std::wstring& installFolder, uint32_t sparedProcessId, const WaitingFirstProcess& waiting)
+{
+    if (waiting.id == 0) {
+        RemoveInstallation(installFolder, sparedProcessId, {});
+        return;
+    }
+    RemoveInstallation(installFolder, sparedProcessId, ProcessImagePath(waiting.id));
+    waiting.tellOutcome(0);
+    WaitForProcessEnd(waiting.id, FirstProcessEndWaitMs);
+    if (!PathExists(InstallManifestPath(installFolder, CurrentProduct().manifestPrefix))) {
+        return;  // nothing was held back
+    }
+    RemoveInstallation(installFolder, sparedProcessId, {});
 }
 
 }  // namespace vidlark

@@ -1,9 +1,20 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace vidlark {
+
+// The process that handed an uninstall over to this one: it runs from the
+// installed setup program until it learns the outcome, so that file and the
+// manifests that list it can only go once it has ended.
+struct WaitingFirstProcess {
+    uint32_t id = 0;  // 0: nobody waits
+    // Called once the files that could go are gone: 0, and then the first
+    // process ends.
+    std::function<void(int exitCode)> tellOutcome;
+};
 
 // Removes one installation: refuses a folder without the installation marker
 // (unless the Add/Remove Programs entry still records the folder and the files
@@ -13,8 +24,9 @@ namespace vidlark {
 // shortcuts that point into this folder, a marker that an earlier, stopped run
 // left without its files manifest, and last the Add/Remove Programs entry when
 // it records this folder. The folder itself and anything not owned stay.
-// `holdingProcessId` (0: none) runs from an owned file until it learns the
-// outcome: that file and both manifests stay, for a second run once it ended.
-void RunUninstallFlow(const std::wstring& installFolder, uint32_t sparedProcessId, uint32_t holdingProcessId);
+// With a waiting first process, its image and both manifests stay until it
+// has been told and has ended (30 s at most); a second pass then removes them.
+void RunUninstallFlow(const std::wstring& installFolder, uint32_t sparedProcessId,
+                      const WaitingFirstProcess& waiting = {});
 
 }  // namespace vidlark

@@ -1,12 +1,14 @@
 #include "migration/legacy_migration.h"
 
 #include "base/errors.h"
+#include "base/path_compare.h"
 #include "base/file_system.h"
 #include "base/path_text.h"
 #include "base/setup_log.h"
 #include "base/shell_folder.h"
 #include "base/text_conversion.h"
 #include "base/unique_handle.h"
+#include "migration/partial_copies.h"
 #include "migration/uncopyable_name.h"
 #include "payload/safe_path.h"
 
@@ -15,6 +17,7 @@
 
 #include <filesystem>
 #include <system_error>
+#include <unordered_set>
 #include <vector>
 
 namespace vidlark {
@@ -46,19 +49,6 @@ void MoveFolder(const std::wstring& from, const std::wstring& to)
     }
 }
 
-// A copy in progress never carries the final name: a run killed halfway
-// would leave a truncated file that every later run keeps as the
-// application's own copy. The partial file sits beside the target, on the
-// same volume, so that the rename is one step.
-constexpr const wchar_t* PartialCopySuffix = L".vidlark-partial";
-
-// A leftover of an interrupted run, read-only when its source was.
-void RemovePartialCopy(const std::wstring& partial)
-{
-    SetFileAttributesW(partial.c_str(), FILE_ATTRIBUTE_NORMAL);
-    DeleteFileW(partial.c_str());
-}
-
 bool IsFolder(const std::wstring& path)
 {
     const DWORD attributes = GetFileAttributesW(path.c_str());
@@ -67,23 +57,22 @@ bool IsFolder(const std::wstring& path)
 
 // Empty when the file was copied or the application has its own; else why
 // it stays in the legacy folder.
-std::wstring CopyMissingFile(const std::wstring& source, const std::wstring& applicationFolder,
-                             const std::wstring& relativePath)
+std::wstring CopyMissingFile(const std::wstring& source, PartialCopies& copies, const std::wstring& relativePath)
 {
     // The owned-path rules refuse a target reached through a link, so the
     // copy cannot write outside the application's data folder.
-    const std::wstring target = ResolveOwnedPath(applicationFolder, WideToUtf8(relativePath));
-    const std::wstring partial = ResolveOwnedPath(applicationFolder, WideToUtf8(relativePath + PartialCopySuffix));
+    const std::wstring target = ResolveOwnedPath(copies.applicationFolder, WideToUtf8(relativePath));
     if (PathExists(target)) {
-        RemovePartialCopy(partial);
         // The application's own copy wins; a folder is no copy of a file.
         return IsFolder(target) ? L"the application has a folder of that name" : L"";
     }
     // Only the parents of copied files are made: empty legacy folders stay behind.
     std::filesystem::create_directories(std::filesystem::path(target).parent_path());
-    RemovePartialCopy(partial);
+    const std::wstring partial = NextPartialCopyPath(copies);
     if (!CopyFileW(source.c_str(), partial.c_str(), /* bFailIfExists */ TRUE)) {
-        ThrowFileSystemError("cannot copy file", source, partial, GetLastError());
+        const DWORD error = GetLastError();
+        RemovePartialCopy(partial);
+        ThrowFileSystemError("cannot copy file", source, partial, error);
     }
     // Never over a target that appeared meanwhile: that one is the application's.
     if (!MoveFileExW(partial.c_str(), target.c_str(), /* dwFlags */ 0)) {
@@ -103,9 +92,8 @@ std::wstring CopyMissingFile(const std::wstring& source, const std::wstring& app
 // Windows paths cannot express, a folder where the application has a file)
 // is left behind and reported, not failed on: otherwise every install would
 // fail the same way, and the legacy folder keeps it anyway.
-void MergeFolder(const std::wstring& legacyFolder, const std::wstring& applicationFolder,
-                 const std::wstring& relativeFolder, MigrationEntryClassifier classify,
-                 std::vector<LeftLegacyEntry>& left)
+void MergeFolder(const std::wstring& legacyFolder, PartialCopies& copies, const std::wstring& relativeFolder,
+                 MigrationEntryClassifier classify, std::vector<LeftLegacyEntry>& left)
 {
     const std::wstring folder = relativeFolder.empty() ? legacyFolder : JoinPath(legacyFolder, relativeFolder);
     WIN32_FIND_DATAW entry{};
@@ -113,6 +101,7 @@ void MergeFolder(const std::wstring& legacyFolder, const std::wstring& applicati
     if (!search) {
         ThrowFileSystemError("directory iterator cannot open directory", folder, GetLastError());
     }
+    std::unordered_set<std::wstring> names;  // folded, as Windows opens them
     do {
         const std::wstring name = entry.cFileName;
         if (name == L"." || name == L"..") {
@@ -127,24 +116,30 @@ void MergeFolder(const std::wstring& legacyFolder, const std::wstring& applicati
         if (kind == MigrationEntryKind::OtherLink) {
             continue;
         }
+        // A case-sensitive folder can hold both "Notes.txt" and "notes.txt";
+        // the application's data folder opens them as one, so the second
+        // would silently be taken for the application's own copy.
+        if (!names.insert(FoldedPathText(name)).second) {
+            left.push_back({relativePath, L"another name in its folder differs from it only in letter case"});
+            continue;
+        }
         if (std::wstring reason = UncopyableNameReason(name); !reason.empty()) {
             left.push_back({relativePath, std::move(reason)});
             continue;
         }
         if (kind == MigrationEntryKind::RegularFile) {
-            if (std::wstring reason = CopyMissingFile(JoinPath(legacyFolder, relativePath), applicationFolder,
-                                                      relativePath);
+            if (std::wstring reason = CopyMissingFile(JoinPath(legacyFolder, relativePath), copies, relativePath);
                 !reason.empty()) {
                 left.push_back({relativePath, std::move(reason)});
             }
             continue;
         }
-        const std::wstring target = JoinPath(applicationFolder, relativePath);
+        const std::wstring target = JoinPath(copies.applicationFolder, relativePath);
         if (PathExists(target) && !IsFolder(target)) {
             left.push_back({relativePath, L"the application has a file of that name"});
             continue;
         }
-        MergeFolder(legacyFolder, applicationFolder, relativePath, classify, left);
+        MergeFolder(legacyFolder, copies, relativePath, classify, left);
     } while (FindNextFileW(search.Get(), &entry));
     const DWORD error = GetLastError();
     if (error != ERROR_NO_MORE_FILES) {
@@ -170,7 +165,10 @@ std::vector<LeftLegacyEntry> MigrateDataFolder(const std::wstring& legacyFolder,
         MoveFolder(legacyFolder, applicationFolder);
         return left;
     }
-    MergeFolder(legacyFolder, applicationFolder, /* relativeFolder */ L"", classify, left);
+    RemoveEndedRunsWorkFolders(applicationFolder);
+    PartialCopies copies{.applicationFolder = applicationFolder};
+    const ScopeExit removeCopies([&] { RemovePartialCopies(copies); });
+    MergeFolder(legacyFolder, copies, /* relativeFolder */ L"", classify, left);
     return left;
 }
 

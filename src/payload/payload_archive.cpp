@@ -2,6 +2,7 @@
 
 #include "base/errors.h"
 #include "base/unique_handle.h"
+#include "payload/payload_entry_names.h"
 #include "payload/safe_path.h"
 
 #include <windows.h>
@@ -69,6 +70,7 @@ void WalkArchive(std::span<const std::byte> archive, const std::function<void(ui
     }
     counted(count);
 
+    PayloadEntryNames names;
     for (uint32_t index = 0; index < count; ++index) {
         if (reader.Remaining() < 4) {
             throw BootstrapException(L"Truncated payload.");
@@ -87,6 +89,10 @@ void WalkArchive(std::span<const std::byte> archive, const std::function<void(ui
         }
         const std::span<const std::byte> pathBytes = reader.Take(pathLength);
         std::string relativePath(reinterpret_cast<const char*>(pathBytes.data()), pathBytes.size());
+        // Every entry against the ones before it, whatever the caller does with
+        // it: a path that another entry also writes is refused as it is read.
+        CheckRelativePathText(relativePath);
+        AddPayloadEntryName(names, relativePath);
         found(std::move(relativePath), reader.Take(dataLength));
     }
     if (reader.Remaining() != 0) {
@@ -136,7 +142,6 @@ std::vector<PayloadEntry> ReadPayloadArchive(std::span<const std::byte> archive)
     WalkArchive(
         archive, [&](uint32_t count) { entries.reserve(count); },
         [&](std::string relativePath, std::span<const std::byte> data) {
-            CheckRelativePathText(relativePath);
             entries.push_back(PayloadEntry{std::move(relativePath), data});
         });
     return entries;

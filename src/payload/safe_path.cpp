@@ -26,9 +26,9 @@ bool IsLink(const std::wstring& path)
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
 }
 
-// Runs before the relative path is looked at, so that a base below a link is
-// refused whatever the caller asked for.
-void RefuseLinksAtOrAboveBase(const std::wstring& baseFolder)
+}  // namespace
+
+void RefuseLinkedFolder(const std::wstring& baseFolder)
 {
     std::filesystem::path current = FullPathName(baseFolder);
     while (!current.empty()) {
@@ -42,6 +42,8 @@ void RefuseLinksAtOrAboveBase(const std::wstring& baseFolder)
         current = std::move(parent);
     }
 }
+
+namespace {
 
 bool EqualsIgnoringCase(std::wstring_view left, std::wstring_view right)
 {
@@ -65,7 +67,19 @@ bool NamesADevice(std::wstring_view element)
     }
     const bool port = stem.size() == 4 && (EqualsIgnoringCase(stem.substr(0, 3), L"COM") ||
                                            EqualsIgnoringCase(stem.substr(0, 3), L"LPT"));
-    return port && stem[3] >= L'0' && stem[3] <= L'9';
+    // Windows also takes the superscript digits one to three for port numbers.
+    const std::wstring_view digits = L"0123456789\u00B9\u00B2\u00B3";
+    return port && digits.find(stem[3]) != std::wstring_view::npos;
+}
+
+// A name that Windows would not open as written: trailing dots and blanks are
+// dropped from every name ("notes." opens "notes", ".. " opens ".."), and
+// "..." names no file at all. A lone "." names the folder it is in, as every
+// reader of the path takes it.
+bool OpensAnotherName(std::wstring_view element)
+{
+    return element != L"." && element != L".." && !element.empty() &&
+           (element.back() == L'.' || element.back() == L' ');
 }
 
 }  // namespace
@@ -87,8 +101,11 @@ std::wstring CheckRelativePathText(std::string_view relativePath)
         throw BootstrapException(UnsafePathMessage);
     }
     const std::vector<std::wstring> elements = SplitPathElements(converted);
-    // Bytes written to a device name would go to the device, and no file made.
-    if (std::any_of(elements.begin(), elements.end(), NamesADevice)) {
+    // Bytes written to a device name would go to the device, and no file made;
+    // a name Windows opens otherwise would write, or remove, another file
+    // than the one the path names.
+    if (std::any_of(elements.begin(), elements.end(), NamesADevice) ||
+        std::any_of(elements.begin(), elements.end(), OpensAnotherName)) {
         throw BootstrapException(UnsafePathMessage);
     }
     // Refused even where it would stay inside the base ("a/../b"): the rule is
@@ -103,7 +120,7 @@ std::wstring CheckRelativePathText(std::string_view relativePath)
 
 OwnedPathResolver::OwnedPathResolver(std::wstring baseFolder) : baseFolder_(std::move(baseFolder))
 {
-    RefuseLinksAtOrAboveBase(baseFolder_);
+    RefuseLinkedFolder(baseFolder_);
 }
 
 // Tested from the base as passed, one element at a time, so that a link

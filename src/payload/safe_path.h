@@ -11,6 +11,11 @@ namespace vidlark {
 // and below the base, rooted or empty paths, ":" and NUL, and ".." elements.
 std::wstring ResolveOwnedPath(const std::wstring& baseFolder, std::string_view relativePath);
 
+// Throws the links message when `folder`, or a folder above it, is a link;
+// parts that do not exist yet are none. For a folder about to be made and
+// written into: the rules on its entries come too late for the first write.
+void RefuseLinkedFolder(const std::wstring& folder);
+
 // The same rules for many paths below one base within one operation: the
 // base and the folders above it are read for links once, when made, and each
 // folder below it once, the first time a path passes through it.
@@ -26,7 +31,8 @@ private:
 };
 
 // The rules that need no disk: converts the relative path (invalid UTF-8
-// throws std::system_error) and refuses empty or rooted paths, ":" and NUL
+// throws std::system_error) and refuses empty or rooted paths, ":" and NUL,
+// device names, and names that end in a dot or a blank ("..." among them)
 // ("Unsafe path ...") and ".." elements ("Unsafe parent path ..."). Returns
 // the converted path.
 std::wstring CheckRelativePathText(std::string_view relativePath);

@@ -14,13 +14,6 @@ namespace vidlark {
 
 namespace {
 
-struct HttpHandleTraits {
-    using Type = HINTERNET;
-    static Type Invalid() { return nullptr; }
-    static void Close(Type value) { WinHttpCloseHandle(value); }
-};
-using UniqueHttpHandle = UniqueHandle<HttpHandleTraits>;
-
 constexpr int TimeoutMs = 30000;
 constexpr DWORD TransferBufferSize = 131072;
 

@@ -17,17 +17,6 @@ namespace vidlark {
 
 namespace {
 
-struct AlgorithmTraits {
-    using Type = BCRYPT_ALG_HANDLE;
-    static Type Invalid() { return nullptr; }
-    static void Close(Type value) { BCryptCloseAlgorithmProvider(value, 0); }
-};
-struct HashTraits {
-    using Type = BCRYPT_HASH_HANDLE;
-    static Type Invalid() { return nullptr; }
-    static void Close(Type value) { BCryptDestroyHash(value); }
-};
-
 constexpr DWORD ReadBufferSize = 131072;
 
 bool Succeeded(NTSTATUS status)
@@ -57,13 +46,13 @@ bool EqualsIgnoringCase(const std::wstring& left, const std::wstring& right)
 std::wstring ComputeFileSha512(const std::wstring& filePath)
 {
     const auto initFailure = [] { return BootstrapException(L"Could not initialize prerequisite checksum verification."); };
-    UniqueHandle<AlgorithmTraits> algorithm;
+    UniqueHashAlgorithm algorithm;
     if (!Succeeded(BCryptOpenAlgorithmProvider(algorithm.Put(), BCRYPT_SHA512_ALGORITHM, nullptr, 0))) {
         throw initFailure();
     }
     std::vector<UCHAR> hashObject(ReadDwordProperty(algorithm.Get(), BCRYPT_OBJECT_LENGTH));
     std::vector<UCHAR> digest(ReadDwordProperty(algorithm.Get(), BCRYPT_HASH_LENGTH));
-    UniqueHandle<HashTraits> hash;
+    UniqueHash hash;
     if (!Succeeded(BCryptCreateHash(algorithm.Get(), hash.Put(), hashObject.data(), ULONG(hashObject.size()),
                                     /* pbSecret */ nullptr, 0, 0))) {
         throw initFailure();

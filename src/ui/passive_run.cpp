@@ -1,5 +1,6 @@
 #include "ui/passive_run.h"
 
+#include "base/errors.h"
 #include "base/setup_path.h"
 #include "ui/setup_worker.h"
 #include "ui/window_pages.h"
@@ -14,34 +15,81 @@ namespace {
 constexpr UINT DoneShownMs = 1500;
 constexpr UINT_PTR CloseTimerId = 1;
 
+// A package manager runs this mode as "silent with progress" and waits for
+// the process: a failure is shown for this long, then the window goes.
+constexpr ULONGLONG FailureShownMs = 15000;
+constexpr UINT CountdownTickMs = 250;
+constexpr UINT_PTR CountdownTimerId = 2;
+
 void CALLBACK CloseWhenDue(HWND window, UINT, UINT_PTR timerId, DWORD)
 {
     KillTimer(window, timerId);
     DestroyWindow(window);
 }
 
+// "Close (15)": the seconds left, rounded up, so the last one shows 1.
+void ShowSecondsLeft(const UiState& state, ULONGLONG leftMs)
+{
+    const std::wstring text = std::wstring(TextsFor(state.options.language).closeButton) + L" (" +
+                              std::to_wstring((leftMs + 999) / 1000) + L")";
+    SetWindowTextW(state.secondaryButton, text.c_str());
+}
+
+void CALLBACK CountDown(HWND window, UINT, UINT_PTR timerId, DWORD)
+{
+    const auto* state = reinterpret_cast<const UiState*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    const ULONGLONG now = GetTickCount64();
+    if (state == nullptr || !state->passiveClosesAt || now >= *state->passiveClosesAt) {
+        KillTimer(window, timerId);
+        DestroyWindow(window);
+        return;
+    }
+    ShowSecondsLeft(*state, *state->passiveClosesAt - now);
+}
+
+void ShowFailureUntilClosed(UiState& state, const std::wstring& message)
+{
+    WriteErrorLog(message);
+    ShowFailedRun(state, message);
+    // The exit code belongs to this run: there is no second one.
+    ShowWindow(state.primaryButton, SW_HIDE);
+    EnableWindow(state.primaryButton, FALSE);
+    // Enter, Space and Escape then close at once: the first two press the
+    // focused "Close", the last is the close box's own key.
+    SetFocus(state.secondaryButton);
+    state.passiveClosesAt = GetTickCount64() + FailureShownMs;
+    ShowSecondsLeft(state, FailureShownMs);
+    if (!SetTimer(state.window, CountdownTimerId, CountdownTickMs, CountDown)) {
+        DestroyWindow(state.window);
+    }
+}
+
 }  // namespace
 
-void StartPassiveRun(UiState& state, const std::wstring& language)
+void StartPassiveRun(UiState& state, const std::wstring& language, WorkerLauncher launch)
 {
     // Until the run reports success, it has not succeeded: a worker that
     // could not even start leaves this code.
     state.exitCode = 1;
     SendMessageW(state.languageList, LB_SETCURSEL, IsRussian(language) ? 1 : 0, 0);
     ApplyLanguage(state);
-    ShowOptionsPage(state);
-    StartWorker(state);
+    try {
+        ShowOptionsPage(state);
+    } catch (const BootstrapException& failure) {
+        // A folder refused before any run (a drive root): a failure of this
+        // run all the same, shown and logged as one.
+        EnterProgressPage(state);
+        EndPassiveRun(state, WorkerResult{1, failure.Message()});
+        return;
+    }
+    StartWorker(state, launch);
 }
 
 void EndPassiveRun(UiState& state, const WorkerResult& result)
 {
     state.exitCode = result.status;
     if (result.status != 0) {
-        WriteErrorLog(result.message);
-        ShowFailedRun(state, result.message);
-        // The exit code belongs to this run: there is no second one.
-        ShowWindow(state.primaryButton, SW_HIDE);
-        EnableWindow(state.primaryButton, FALSE);
+        ShowFailureUntilClosed(state, result.message);
         return;
     }
     state.busy = false;

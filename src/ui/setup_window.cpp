@@ -66,7 +66,7 @@ void LoadOle32FromSystemFolder()
 
 }  // namespace
 
-int RunSetupWindow(HINSTANCE instance, Options options)
+int RunSetupWindow(HINSTANCE instance, Options options, HandOver handOver)
 {
     LoadOle32FromSystemFolder();
     INITCOMMONCONTROLSEX controls{sizeof(controls), ICC_STANDARD_CLASSES | ICC_PROGRESS_CLASS};
@@ -75,6 +75,7 @@ int RunSetupWindow(HINSTANCE instance, Options options)
 
     UiState state;
     state.options = std::move(options);
+    state.handOver = std::move(handOver);
     // Sized for the primary monitor, where it is centred.
     const SIZE size = OuterSizeForDpi(DesignClientOf(LanguageWindowSize, WindowStyle), WindowStyle,
                                       static_cast<int>(GetDpiForSystem()));

@@ -2,7 +2,9 @@
 
 #include "base/errors.h"
 #include "base/setup_log.h"
+#include "base/setup_path.h"
 #include "install/setup_job.h"
+#include "ui/passive_run.h"
 #include "ui/window_pages.h"
 #include "ui/worker_messages.h"
 
@@ -20,6 +22,19 @@ void DeliverResult(HWND window, std::unique_ptr<WorkerResult> result)
     PostUntilDelivered([&] { return PostOwned(window, DoneMessage, result); },
                        [window] { return IsWindow(window) != FALSE; }, [] { Sleep(RepostDelayMs); });
     // Not delivered: the window is gone, and `result` frees the record.
+}
+
+// An uninstaller copy's first process exits with the code as soon as it has
+// it; a failure's message is in the error log by then, as a silent run's is.
+void TellFirstProcess(const WaitingFirstProcess& firstProcess, const WorkerResult& result)
+{
+    if (!firstProcess.tellOutcome) {
+        return;
+    }
+    if (result.status != 0) {
+        WriteErrorLog(result.message);
+    }
+    firstProcess.tellOutcome(result.status);
 }
 
 }  // namespace
@@ -47,7 +62,7 @@ void StartWorker(UiState& state, WorkerLauncher launch)
 {
     EnterProgressPage(state);
 
-    auto capture = std::make_unique<WorkerCapture>(WorkerCapture{state.options, state.window});
+    auto capture = std::make_unique<WorkerCapture>(WorkerCapture{state.options, state.window, state.handOver});
     // The finish page has its own "Launch Vidlark" check box; the job must
     // not start the application behind it. A passive run has no finish page
     // and starts it as a silent run does.
@@ -58,7 +73,13 @@ void StartWorker(UiState& state, WorkerLauncher launch)
         launch(std::move(capture));
     } catch (const std::system_error&) {
         // No thread, so no result will ever come: the run failed here.
-        ShowFailedRun(state, UnexpectedFailure);
+        const WorkerResult failed{1, UnexpectedFailure};
+        TellFirstProcess(state.handOver.firstProcess, failed);
+        if (state.options.passive) {
+            EndPassiveRun(state, failed);
+        } else {
+            ShowFailedRun(state, failed.message);
+        }
     }
 }
 
@@ -72,15 +93,16 @@ void WorkerMain(std::unique_ptr<WorkerCapture> capture)
         PostOwned(window, ProgressMessage, update);
     };
     try {
-        result->status = RunSetupJob(capture->options, progress);
+        result->status = RunSetupJob(capture->options, progress, capture->handOver);
     } catch (const BootstrapException& failure) {
-        result->status = 1;
+        result->status = failure.ExitCode();
         result->message = failure.Message();
     } catch (...) {
         result->status = 1;
         result->message = UnexpectedFailure;
     }
     LogSetupLine(result->status == 0 ? L"Succeeded." : L"Failed: " + result->message);
+    TellFirstProcess(capture->handOver.firstProcess, *result);
     DeliverResult(window, std::move(result));
 }
 

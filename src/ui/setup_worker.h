@@ -13,6 +13,7 @@ namespace vidlark {
 struct WorkerCapture {
     Options options;
     HWND window = nullptr;
+    HandOver handOver;
 };
 
 // The worker thread's body: runs the setup job and posts its progress and

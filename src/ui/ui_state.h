@@ -1,6 +1,8 @@
 #pragma once
 
 #include "base/options.h"
+#include "base/unique_handle.h"
+#include "install/setup_job.h"
 #include "ui/window_layout.h"
 
 #include <windows.h>
@@ -34,8 +36,8 @@ struct PlacedControl {
 
 // The window's whole state. One instance lives in RunSetupWindow for the
 // window's life; the window procedure finds it through GWLP_USERDATA.
-// Control handles belong to the window; the font and brushes are deleted on
-// WM_DESTROY.
+// Control handles belong to the window; the state owns the font and brushes,
+// which go on WM_DESTROY.
 struct UiState {
     HWND window = nullptr;
     HWND languageList = nullptr;
@@ -49,10 +51,11 @@ struct UiState {
     HWND startMenuShortcutCheck = nullptr;
     HWND launchCheck = nullptr;
     SetupPage page = SetupPage::LanguagePage;
-    HFONT font = nullptr;
-    HBRUSH backgroundBrush = nullptr;
-    HBRUSH panelBrush = nullptr;
+    UniqueFont font;
+    UniqueBrush backgroundBrush;
+    UniqueBrush panelBrush;
     Options options;
+    HandOver handOver;  // what each run's job gets (an uninstaller copy's)
     bool busy = false;
     // An exception that escaped a message handler. It cannot unwind through
     // the system's dispatch code, so the handler ends the window and
@@ -67,6 +70,8 @@ struct UiState {
     // What the process returns once the window has ended: set by a passive
     // run only, since the wizard ends with 0 whatever happened.
     int exitCode = 0;
+    // When a failed passive run closes its window by itself (GetTickCount64).
+    std::optional<ULONGLONG> passiveClosesAt;
     // The DPI of the window's monitor, which the font and the layout are
     // made for; the page's client size and controls as drawn up for 96 DPI.
     int dpi = DesignDpi;

@@ -9,6 +9,8 @@
 
 #include <commctrl.h>
 
+#include <utility>
+
 namespace vidlark {
 namespace {
 
@@ -27,7 +29,7 @@ HWND CreateChild(UiState& state, const wchar_t* className, const wchar_t* text, 
                                          reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
                                          /* hInstance */ nullptr, /* lpParam */ nullptr);
     if (control && state.font) {
-        SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(state.font), /* redraw */ TRUE);
+        SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(state.font.Get()), /* redraw */ TRUE);
     }
     PlaceControl(state, control, bounds);
     return control;
@@ -242,13 +244,11 @@ void ShowFinishPage(UiState& state)
 void ChangeDpi(UiState& state, int dpi, const RECT& suggested)
 {
     state.dpi = dpi;
-    const HFONT previousFont = state.font;
+    // The controls still draw with the old font until they have the new one.
+    UniqueFont previousFont = std::move(state.font);
     state.font = CreateWindowFont(dpi);
     for (const PlacedControl& placed : state.placed) {
-        SendMessageW(placed.control, WM_SETFONT, reinterpret_cast<WPARAM>(state.font), /* redraw */ FALSE);
-    }
-    if (previousFont) {
-        DeleteObject(previousFont);
+        SendMessageW(placed.control, WM_SETFONT, reinterpret_cast<WPARAM>(state.font.Get()), /* redraw */ FALSE);
     }
     SetListItemHeight(state);
     SetWindowPos(state.window, /* hWndInsertAfter */ nullptr, suggested.left, suggested.top,

@@ -28,13 +28,6 @@ namespace {
 // The folder box holds at most 32767 characters and the null.
 constexpr int FolderTextBufferSize = 32768;
 
-struct ItemListTraits {
-    using Type = PIDLIST_ABSOLUTE;
-    static Type Invalid() { return nullptr; }
-    static void Close(Type value) { CoTaskMemFree(value); }
-};
-using UniqueItemList = UniqueHandle<ItemListTraits>;
-
 bool IsTicked(HWND checkBox)
 {
     return SendMessageW(checkBox, BM_GETCHECK, 0, 0) == BST_CHECKED;
@@ -73,7 +66,7 @@ void BrowseForFolder(UiState& state)
             CoUninitialize();
         }
     });
-    const UniqueItemList chosen(SHBrowseForFolderW(&browse));
+    const UniqueCoTaskMemory<PIDLIST_ABSOLUTE> chosen(SHBrowseForFolderW(&browse));
     if (!chosen) {
         return;
     }

@@ -4,66 +4,68 @@ namespace vidlark {
 namespace {
 
 constexpr WindowTexts English{
-    L"Select language",
-    L"Vidlark Setup",
-    L"Installer language",
-    L"Continue",
-    L"Close",
-    L"Installation folder",
-    L"Browse...",
-    L"Desktop shortcut",
-    L"Start menu shortcut",
-    L"Install",
-    L"Repair",
-    L"Uninstall",
-    L"Preparing setup...",
-    L"Retry",
-    L"Finish",
-    L"Done.",
-    L"Open extension folder",
-    L"Launch Vidlark",
-    L"Vidlark extension for Google Chrome\r\n"
-    L"\r\n"
-    L"Open chrome://extensions and enable Developer mode.\r\n"
-    L"\r\n"
-    L"First installation:\r\n"
-    L"Click Load unpacked and select the extension folder below.\r\n"
-    L"\r\n"
-    L"Already installed? The extension needs to be reloaded too:\r\n"
-    L"Click the circular Reload arrow on the Vidlark card.\r\n"
-    L"Then refresh any open video pages.",
+    .languageTitle = L"Select language",
+    .setupTitle = L"Vidlark Setup",
+    .installerLanguage = L"Installer language",
+    .continueButton = L"Continue",
+    .closeButton = L"Close",
+    .installationFolder = L"Installation folder",
+    .browseButton = L"Browse...",
+    .desktopShortcut = L"Desktop shortcut",
+    .startMenuShortcut = L"Start menu shortcut",
+    .installButton = L"Install",
+    .repairButton = L"Repair",
+    .uninstallButton = L"Uninstall",
+    .preparing = L"Preparing setup...",
+    .retryButton = L"Retry",
+    .finishButton = L"Finish",
+    .done = L"Done.",
+    .openExtensionFolder = L"Open extension folder",
+    .launchApplication = L"Launch Vidlark",
+    .extensionInstructions =
+        L"Vidlark extension for Google Chrome\r\n"
+        L"\r\n"
+        L"Open chrome://extensions and enable Developer mode.\r\n"
+        L"\r\n"
+        L"First installation:\r\n"
+        L"Click Load unpacked and select the extension folder below.\r\n"
+        L"\r\n"
+        L"Already installed? The extension needs to be reloaded too:\r\n"
+        L"Click the circular Reload arrow on the Vidlark card.\r\n"
+        L"Then refresh any open video pages.",
 };
 
 constexpr WindowTexts Russian{
-    L"Выбор языка",
-    L"Vidlark Setup",
-    L"Язык установщика",
-    L"Продолжить",
-    L"Закрыть",
-    L"Папка установки",
-    L"Обзор...",
-    L"Ярлык на рабочем столе",
-    L"Ярлык в меню Пуск",
-    L"Установить",
-    L"Восстановить",
-    L"Удалить",
-    L"Подготовка установки...",
-    L"Повторить",
-    L"Готово",
-    L"Готово.",
-    L"Открыть папку расширения",
-    L"Запустить Vidlark",
-    L"Расширение Vidlark для Google Chrome\r\n"
-    L"\r\n"
-    L"Откройте chrome://extensions и включите «Режим разработчика».\r\n"
-    L"\r\n"
-    L"Первая установка:\r\n"
-    L"Нажмите «Загрузить распакованное расширение»\r\n"
-    L"и выберите папку extension, указанную ниже.\r\n"
-    L"\r\n"
-    L"Расширение уже установлено? Его тоже нужно обновить:\r\n"
-    L"Нажмите значок круглой стрелки «Перезагрузить» на карточке\r\n"
-    L"Vidlark. Затем обновите открытые страницы с видео.",
+    .languageTitle = L"Выбор языка",
+    .setupTitle = L"Vidlark Setup",
+    .installerLanguage = L"Язык установщика",
+    .continueButton = L"Продолжить",
+    .closeButton = L"Закрыть",
+    .installationFolder = L"Папка установки",
+    .browseButton = L"Обзор...",
+    .desktopShortcut = L"Ярлык на рабочем столе",
+    .startMenuShortcut = L"Ярлык в меню Пуск",
+    .installButton = L"Установить",
+    .repairButton = L"Восстановить",
+    .uninstallButton = L"Удалить",
+    .preparing = L"Подготовка установки...",
+    .retryButton = L"Повторить",
+    .finishButton = L"Готово",
+    .done = L"Готово.",
+    .openExtensionFolder = L"Открыть папку расширения",
+    .launchApplication = L"Запустить Vidlark",
+    .extensionInstructions =
+        L"Расширение Vidlark для Google Chrome\r\n"
+        L"\r\n"
+        L"Откройте chrome://extensions и включите «Режим разработчика».\r\n"
+        L"\r\n"
+        L"Первая установка:\r\n"
+        L"Нажмите «Загрузить распакованное расширение»\r\n"
+        L"и выберите папку extension, указанную ниже.\r\n"
+        L"\r\n"
+        L"Расширение уже установлено? Его тоже нужно обновить:\r\n"
+        L"Нажмите значок круглой стрелки «Перезагрузить» на карточке\r\n"
+        L"Vidlark. Затем обновите открытые страницы с видео.",
 };
 
 }  // namespace

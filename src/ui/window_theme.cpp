@@ -40,14 +40,6 @@ private:
     HGDIOBJ previous_;
 };
 
-// A brush or pen made for one drawing call.
-struct GdiObjectTraits {
-    using Type = HGDIOBJ;
-    static Type Invalid() { return nullptr; }
-    static void Close(Type value) { DeleteObject(value); }
-};
-using OwnedGdiObject = UniqueHandle<GdiObjectTraits>;
-
 HFONT ControlFont(HWND control)
 {
     return reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0));
@@ -66,7 +58,7 @@ void DrawFocusRing(HDC context, RECT bounds, int dpi)
 {
     const int inset = ScaleForDpi(FocusRingInset, dpi);
     InflateRect(&bounds, -inset, -inset);
-    OwnedGdiObject pen(CreatePen(PS_INSIDEFRAME, ScaleForDpi(FocusRingWidth, dpi), FocusRingColor));
+    UniquePen pen(CreatePen(PS_INSIDEFRAME, ScaleForDpi(FocusRingWidth, dpi), FocusRingColor));
     SelectedObject selectedPen(context, pen.Get());
     SelectedObject selectedBrush(context, GetStockObject(NULL_BRUSH));
     const int corner = ScaleForDpi(6, dpi);
@@ -89,8 +81,8 @@ void SetUpTheme(UiState& state)
     RequestDarkTitleBar(
         [window = state.window](DWORD attribute, DWORD value) { return SetWindowAttribute(window, attribute, value); });
 
-    state.backgroundBrush = CreateSolidBrush(BackgroundColor);
-    state.panelBrush = CreateSolidBrush(PanelColor);
+    state.backgroundBrush.Reset(CreateSolidBrush(BackgroundColor));
+    state.panelBrush.Reset(CreateSolidBrush(PanelColor));
 
     // The monitor's DPI, not the device context's: a per-monitor aware
     // window on a second monitor would otherwise get the primary one's.
@@ -98,28 +90,19 @@ void SetUpTheme(UiState& state)
     state.font = CreateWindowFont(state.dpi);
 }
 
-HFONT CreateWindowFont(int dpi)
+UniqueFont CreateWindowFont(int dpi)
 {
-    return CreateFontW(FontHeightForDpi(dpi), /* cWidth */ 0, /* cEscapement */ 0, /* cOrientation */ 0, FW_NORMAL,
-                       /* bItalic */ FALSE, /* bUnderline */ FALSE, /* bStrikeOut */ FALSE, DEFAULT_CHARSET,
-                       OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
-                       L"Segoe UI");
+    return UniqueFont(CreateFontW(FontHeightForDpi(dpi), /* cWidth */ 0, /* cEscapement */ 0, /* cOrientation */ 0,
+                                  FW_NORMAL, /* bItalic */ FALSE, /* bUnderline */ FALSE, /* bStrikeOut */ FALSE,
+                                  DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY,
+                                  DEFAULT_PITCH | FF_DONTCARE, L"Segoe UI"));
 }
 
 void DeleteDrawingObjects(UiState& state)
 {
-    if (state.font) {
-        DeleteObject(state.font);
-        state.font = nullptr;
-    }
-    if (state.backgroundBrush) {
-        DeleteObject(state.backgroundBrush);
-        state.backgroundBrush = nullptr;
-    }
-    if (state.panelBrush) {
-        DeleteObject(state.panelBrush);
-        state.panelBrush = nullptr;
-    }
+    state.font.Reset();
+    state.backgroundBrush.Reset();
+    state.panelBrush.Reset();
 }
 
 void SetProgressBarColors(HWND progressBar)
@@ -157,7 +140,7 @@ LRESULT EraseBackground(const UiState& state, HDC context)
 {
     RECT client{};
     GetClientRect(state.window, &client);
-    FillRect(context, &client, state.backgroundBrush);
+    FillRect(context, &client, state.backgroundBrush.Get());
     return 1;
 }
 
@@ -165,14 +148,14 @@ LRESULT ColorStatic(const UiState& state, HDC context)
 {
     SetBkMode(context, TRANSPARENT);
     SetTextColor(context, TextColor);
-    return reinterpret_cast<LRESULT>(state.backgroundBrush);
+    return reinterpret_cast<LRESULT>(state.backgroundBrush.Get());
 }
 
 LRESULT ColorListBox(const UiState& state, HDC context)
 {
     SetBkColor(context, PanelColor);
     SetTextColor(context, TextColor);
-    return reinterpret_cast<LRESULT>(state.panelBrush);
+    return reinterpret_cast<LRESULT>(state.panelBrush.Get());
 }
 
 bool DrawItem(const DRAWITEMSTRUCT& item)
@@ -193,8 +176,8 @@ bool DrawItem(const DRAWITEMSTRUCT& item)
 void DrawListItem(const DRAWITEMSTRUCT& item)
 {
     {
-        OwnedGdiObject fill(CreateSolidBrush((item.itemState & ODS_SELECTED) ? SelectedItemColor : PanelColor));
-        FillRect(item.hDC, &item.rcItem, static_cast<HBRUSH>(fill.Get()));
+        UniqueBrush fill(CreateSolidBrush((item.itemState & ODS_SELECTED) ? SelectedItemColor : PanelColor));
+        FillRect(item.hDC, &item.rcItem, fill.Get());
     }
 
     LRESULT index = static_cast<int>(item.itemID);
@@ -234,11 +217,11 @@ void DrawButton(const DRAWITEMSTRUCT& item, bool primary)
     {
         // The button erased itself with the system's button face before this
         // call; the margin and the rounded corners must show the window instead.
-        OwnedGdiObject window(CreateSolidBrush(BackgroundColor));
-        FillRect(item.hDC, &item.rcItem, static_cast<HBRUSH>(window.Get()));
+        UniqueBrush window(CreateSolidBrush(BackgroundColor));
+        FillRect(item.hDC, &item.rcItem, window.Get());
 
-        OwnedGdiObject fill(CreateSolidBrush(colors.fill));
-        OwnedGdiObject border(CreatePen(PS_SOLID, ScaleForDpi(1, dpi), colors.border));
+        UniqueBrush fill(CreateSolidBrush(colors.fill));
+        UniquePen border(CreatePen(PS_SOLID, ScaleForDpi(1, dpi), colors.border));
         SelectedObject selectedPen(item.hDC, border.Get());
         SelectedObject selectedBrush(item.hDC, fill.Get());
         const int corner = ScaleForDpi(8, dpi);

@@ -22,7 +22,7 @@ using WindowAttributeSetter = std::function<HRESULT(DWORD attribute, DWORD value
 void RequestDarkTitleBar(const WindowAttributeSetter& setAttribute);
 
 // The one font of all controls: 10 points at `dpi`.
-HFONT CreateWindowFont(int dpi);
+UniqueFont CreateWindowFont(int dpi);
 
 // Deletes the font and brushes (on WM_DESTROY).
 void DeleteDrawingObjects(UiState& state);

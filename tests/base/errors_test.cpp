@@ -1,6 +1,11 @@
 #include "base/errors.h"
 #include "base/text_conversion.h"
+#include "base/unique_handle.h"
 
+#include "support/failure_matchers.h"
+#include "support/setup_log_watch.h"
+
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -16,13 +21,11 @@ static_assert(!std::is_base_of_v<std::exception, BootstrapException>,
 
 std::wstring RawSystemText(DWORD code)
 {
-    wchar_t* buffer = nullptr;
+    UniqueLocalMemory<wchar_t*> buffer;
     const DWORD length =
         FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS | FORMAT_MESSAGE_ALLOCATE_BUFFER,
-                       nullptr, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
-    std::wstring text(buffer, length);
-    LocalFree(buffer);
-    return text;
+                       nullptr, code, 0, reinterpret_cast<wchar_t*>(buffer.Put()), 0, nullptr);
+    return std::wstring(buffer.Get(), length);
 }
 
 TEST(WindowsErrorText, IsTheSystemMessageWithoutItsLineBreak)
@@ -66,12 +69,11 @@ TEST(WindowsErrorText, HttpClientCodesReadAsTheirCauseNotAsANumber)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.code);
-        wchar_t* buffer = nullptr;
+        UniqueLocalMemory<wchar_t*> buffer;
         const DWORD length = FormatMessageW(
             FORMAT_MESSAGE_FROM_HMODULE | FORMAT_MESSAGE_IGNORE_INSERTS | FORMAT_MESSAGE_ALLOCATE_BUFFER, winhttp,
-            c.code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
-        std::wstring tableText(buffer != nullptr ? buffer : L"", length);
-        LocalFree(buffer);
+            c.code, 0, reinterpret_cast<wchar_t*>(buffer.Put()), 0, nullptr);
+        std::wstring tableText(buffer ? buffer.Get() : L"", length);
         while (!tableText.empty() && iswspace(tableText.back())) {
             tableText.pop_back();
         }
@@ -92,13 +94,60 @@ TEST(ThrowLastError, PrefixesTheContextToTheFailureOfTheLastCall)
                                     FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_EQ(file, INVALID_HANDLE_VALUE);
     const DWORD code = GetLastError();
-    try {
-        ThrowLastError(L"Could not open the test file");
-    } catch (const BootstrapException& failure) {
-        EXPECT_EQ(failure.Message(), L"Could not open the test file: " + WindowsErrorText(code));
-        return;
+    const std::wstring expected = L"Could not open the test file: " + WindowsErrorText(code);
+    // Building the expected text may have changed the last error; the call
+    // under test must meet the failure as it was.
+    EXPECT_THAT(
+        [code] {
+            SetLastError(code);
+            ThrowLastError(L"Could not open the test file");
+        },
+        test::ThrowsFailure(expected));
+}
+
+// The administrator reads these in the setup log: the key or file, the code
+// in the form its kind is looked up by, and the system's words for it.
+TEST(FailureTexts, NameTheSubjectTheCodeAndTheSystemText)
+{
+    const struct {
+        std::wstring text;
+        std::wstring expected;
+    } cases[] = {
+        {RegistryFailureText(L"Could not write installation registry entry.", L"HKEY_CURRENT_USER\\Software\\Vidlark",
+                             ERROR_ACCESS_DENIED),
+         L"Could not write installation registry entry. HKEY_CURRENT_USER\\Software\\Vidlark: error 5: " +
+             WindowsErrorText(ERROR_ACCESS_DENIED)},
+        // A Windows error wrapped in an HRESULT reads as that error.
+        {ComFailureText(L"Could not save shortcut.", L"C:\\Links\\Vidlark.lnk",
+                        HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED)),
+         L"Could not save shortcut. C:\\Links\\Vidlark.lnk: HRESULT 0x80070005: " +
+             WindowsErrorText(ERROR_ACCESS_DENIED)},
+        // Any other HRESULT by its own value, never as a negative number.
+        {ComFailureText(L"Could not create shortcut.", L"Ярлык.lnk", REGDB_E_CLASSNOTREG),
+         L"Could not create shortcut. Ярлык.lnk: HRESULT 0x80040154: " + WindowsErrorText(0x80040154u)},
+        {ComFailureText(L"Could not create shortcut.", L"x.lnk", E_FAIL),
+         L"Could not create shortcut. x.lnk: HRESULT 0x80004005: " + WindowsErrorText(0x80004005u)},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.text, c.expected);
+        EXPECT_EQ(c.text.find(L"-"), std::wstring::npos) << WideToUtf8(c.text);
     }
-    FAIL() << "nothing thrown";
+}
+
+// The message stays the fixed sentence that callers and users know; the cause
+// is in the setup log before the failure leaves.
+TEST(ThrowRegistryAndComError, ThrowTheSentenceAloneAndLogTheCause)
+{
+    const std::wstring key = L"HKEY_CURRENT_USER\\Software\\VidlarkSetupTests\\" + std::to_wstring(GetTickCount64());
+    const test::SetupLogWatch log;
+    EXPECT_THAT([&] { ThrowRegistryError(L"Could not create installation registry entry.", key, ERROR_ACCESS_DENIED); },
+                test::ThrowsFailure(L"Could not create installation registry entry."));
+    EXPECT_THAT([&] { ThrowComError(L"Could not save shortcut.", key + L".lnk", E_ACCESSDENIED); },
+                test::ThrowsFailure(L"Could not save shortcut."));
+    EXPECT_THAT(log.Added(), testing::HasSubstr(WideToUtf8(
+                                 RegistryFailureText(L"Could not create installation registry entry.", key, 5))));
+    EXPECT_THAT(log.Added(), testing::HasSubstr(WideToUtf8(
+                                 ComFailureText(L"Could not save shortcut.", key + L".lnk", E_ACCESSDENIED))));
 }
 
 TEST(Utf8ToWide, ConvertsStrictly)

@@ -2,6 +2,8 @@
 #include "base/options.h"
 #include "base/setup_path.h"
 
+#include "support/failure_matchers.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -95,12 +97,7 @@ TEST(ParseCommandLine, MissingValueNamesTheOptionAsTyped)
     const std::vector<std::vector<std::wstring>> cases = {
         {L"--dir"}, {L"--silent", L"--DIR"}, {L"--Language"}, {L"--wait-pid"}};
     for (const auto& arguments : cases) {
-        try {
-            Parse(arguments);
-            ADD_FAILURE() << "no failure";
-        } catch (const BootstrapException& failure) {
-            EXPECT_EQ(failure.Message(), L"Missing value after " + arguments.back());
-        }
+        EXPECT_THAT([&] { Parse(arguments); }, test::ThrowsFailure(L"Missing value after " + arguments.back()));
     }
 }
 
@@ -113,12 +110,7 @@ TEST(ParseCommandLine, PassiveWithAWindowlessSwitchIsRefusedNamingBoth)
         {{L"--passive", L"--test-runtime-download"}, L"--passive cannot be combined with --test-runtime-download."},
     };
     for (const auto& [arguments, message] : cases) {
-        try {
-            Parse(arguments);
-            ADD_FAILURE() << "no failure for " << std::string(message.begin(), message.end());
-        } catch (const BootstrapException& failure) {
-            EXPECT_EQ(failure.Message(), message);
-        }
+        EXPECT_THAT([&] { Parse(arguments); }, test::ThrowsFailure(message));
     }
 }
 

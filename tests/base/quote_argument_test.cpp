@@ -1,4 +1,5 @@
 #include "base/quote_argument.h"
+#include "base/unique_handle.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -17,12 +18,11 @@ std::vector<std::wstring> SplitWithSystem(const std::wstring& arguments)
 {
     const std::wstring commandLine = L"setup.exe " + arguments;
     int count = 0;
-    wchar_t** argv = CommandLineToArgvW(commandLine.c_str(), &count);
+    const UniqueArgumentVector argv(CommandLineToArgvW(commandLine.c_str(), &count));
     std::vector<std::wstring> result;
     for (int i = 1; i < count; ++i) {
-        result.emplace_back(argv[i]);
+        result.emplace_back(argv.Get()[i]);
     }
-    LocalFree(argv);
     return result;
 }
 

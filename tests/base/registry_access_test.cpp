@@ -2,8 +2,13 @@
 #include "base/unique_handle.h"
 #include "base/registry_access.h"
 
-#include "support/registry_guard.h"
+#include "base/text_conversion.h"
 
+#include "support/failure_matchers.h"
+#include "support/registry_guard.h"
+#include "support/setup_log_watch.h"
+
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 namespace vidlark {
@@ -61,6 +66,48 @@ TEST(ReadRegistryString, AnswersEmptyForWhatItCannotRead)
     EXPECT_EQ(ReadRegistryString(HKEY_CURRENT_USER, TestRoot + L"\\NoSuchKey", L"Text"), L"");
     EXPECT_EQ(ReadRegistryString(HKEY_CURRENT_USER, TestRoot, L"Number"), L"");
     EXPECT_EQ(ReadRegistryString(HKEY_CURRENT_USER, TestRoot, L"Long"), L"");
+}
+
+// A lasting key cannot be made below a volatile one: a real refusal by the
+// registry, which the message must not show and the log must explain.
+TEST(WriteRegistryString, AFailureKeepsItsSentenceAndLogsTheKeyAndCode)
+{
+    test::RegistryKeyGuard guard(TestRoot);
+    const std::wstring volatileKey = TestRoot + L"\\Volatile";
+    UniqueRegistryKey created;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, volatileKey.c_str(), 0, nullptr, REG_OPTION_VOLATILE, KEY_WRITE,
+                              nullptr, created.Put(), nullptr),
+              ERROR_SUCCESS);
+    const std::wstring lasting = volatileKey + L"\\Lasting";
+
+    const test::SetupLogWatch log;
+    EXPECT_THAT([&] { WriteRegistryString(lasting, L"Value", L"x"); },
+                test::ThrowsFailure(L"Could not create installation registry entry."));
+    EXPECT_THAT(log.Added(), testing::HasSubstr(WideToUtf8(RegistryFailureText(
+                                 L"Could not create installation registry entry.", L"HKEY_CURRENT_USER\\" + lasting,
+                                 ERROR_CHILD_MUST_BE_VOLATILE))));
+}
+
+TEST(DeleteRegistryKey, LeavesAWarningOnlyWhenAKeyThatIsThereStays)
+{
+    test::RegistryKeyGuard guard(TestRoot);
+    const std::wstring parent = TestRoot + L"\\Parent";
+    WriteRegistryString(parent + L"\\Child", L"Value", L"x");
+
+    const test::SetupLogWatch log;
+    DeleteRegistryKey(TestRoot + L"\\Missing");
+    DeleteRegistryTree(TestRoot + L"\\Missing");
+    EXPECT_EQ(log.Added(), "") << "a key that is not there left a warning";
+
+    // Windows deletes no key that still has subkeys.
+    DeleteRegistryKey(parent);
+    EXPECT_EQ(ReadRegistryString(HKEY_CURRENT_USER, parent + L"\\Child", L"Value"), L"x");
+    EXPECT_THAT(log.Added(), testing::HasSubstr(WideToUtf8(L"WARNING: A registry key was left: HKEY_CURRENT_USER\\" +
+                                                           parent + L": error ")));
+
+    DeleteRegistryTree(parent);
+    UniqueRegistryKey gone;
+    EXPECT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, parent.c_str(), 0, KEY_READ, gone.Put()), ERROR_FILE_NOT_FOUND);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "base/setup_path.h"
 
 #include "base/errors.h"
+#include "support/failure_matchers.h"
 #include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -37,12 +38,8 @@ TEST(CreateTempSetupFolder, RefusesAFileOfItsNameAndLeavesIt)
         std::filesystem::temp_directory_path() / (L"VidlarkSetup-" + std::to_wstring(GetCurrentProcessId()));
     std::filesystem::remove_all(file);
     test::WriteFileBytes(file, "someone else's");
-    try {
-        CreateTempSetupFolder();
-        ADD_FAILURE() << "a file was taken for the folder";
-    } catch (const BootstrapException& failure) {
-        EXPECT_EQ(failure.Message().rfind(L"Could not create the temporary setup folder: ", 0), 0u);
-    }
+    const std::wstring context = L"Could not create the temporary setup folder: ";
+    EXPECT_THAT([] { CreateTempSetupFolder(); }, test::ThrowsFailure(testing::StartsWith(context)));
     EXPECT_EQ(test::ReadFileBytes(file), "someone else's");
     std::filesystem::remove(file);
 }

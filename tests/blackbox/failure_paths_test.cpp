@@ -166,16 +166,21 @@ TEST_F(FailurePath, AShortcutThatCannotBeRemovedKeepsTheEntryForASecondRun)
 
 TEST_F(FailurePath, AFolderLinkInTheInstallationFolderIsNeverWrittenThrough)
 {
-    // Made on the host by make_install_link_fixture.sh: install\extension is
+    // Made on the host (install_link_fixture.cmake): install\extension is
     // a link to ..\elsewhere.
     const std::wstring fixture = L"C:\\vidlark-install-links";
     const DWORD attributes = GetFileAttributesW((fixture + L"\\install\\extension").c_str());
     ASSERT_NE(attributes, INVALID_FILE_ATTRIBUTES) << "run through ctest, which makes the link fixture";
     ASSERT_NE(attributes & FILE_ATTRIBUTE_REPARSE_POINT, 0u);
 
-    EXPECT_EQ(RunSetup(L"--silent " + DirArgument(fixture + L"\\install")), 1u);
-    EXPECT_EQ(ErrorLogMessage(), "Installation paths cannot contain links or junctions.");
-    EXPECT_EQ(FilesBelow(fixture + L"\\elsewhere"), std::vector<std::wstring>{L"keep.txt"});
+    // A link inside the folder, the folder itself, and a folder still to be
+    // made below the link: each refused before the marker is written.
+    for (const wchar_t* folder : {L"\\install", L"\\install\\extension", L"\\install\\extension\\Vidlark"}) {
+        SCOPED_TRACE(Utf8(folder));
+        EXPECT_EQ(RunSetup(L"--silent " + DirArgument(fixture + folder)), 1u);
+        EXPECT_EQ(ErrorLogMessage(), "Installation paths cannot contain links or junctions.");
+        EXPECT_EQ(FilesBelow(fixture + L"\\elsewhere"), std::vector<std::wstring>{L"keep.txt"});
+    }
 }
 
 }  // namespace

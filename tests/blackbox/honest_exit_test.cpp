@@ -2,6 +2,8 @@
 
 #include "base/quote_argument.h"
 
+#include <algorithm>
+
 namespace vidlark::test {
 namespace {
 
@@ -84,15 +86,23 @@ TEST_F(HonestExit, AFailedSilentUninstallExitsWithTheFailure)
 
 TEST_F(HonestExit, ASetupProgramNamedLikeTheApplicationNeverEndsItself)
 {
-    // Run from the folder it installs into, under the application's name: the
-    // running copies the install stops are its own name's.
+    // Saved over the installed application and run from there: the folder's
+    // installation owns every file, so the run gets as far as stopping the
+    // running copies of the application, its own name among them.
     const std::wstring folder = temp / L"Vidlark";
-    std::filesystem::create_directories(folder);
-    std::filesystem::copy_file(VIDLARK_TEST_SETUP_EXE, folder + L"\\Vidlark.exe");
+    ASSERT_TRUE(Install(folder));
+    std::filesystem::copy_file(VIDLARK_TEST_SETUP_EXE, folder + L"\\Vidlark.exe",
+                               std::filesystem::copy_options::overwrite_existing);
 
-    EXPECT_EQ(RunSetup(L"--silent " + DirArgument(folder), folder + L"\\Vidlark.exe"), 1u)
+    ChildProcess setup = StartProgram(folder + L"\\Vidlark.exe", L"--silent " + DirArgument(folder));
+    ASSERT_TRUE(setup.process);
+    EXPECT_EQ(WaitForExit(setup, RunTimeoutMs), 1u)
         << "the running program cannot be replaced, so only a failure is honest";
     EXPECT_NE(ErrorLogMessage().find("Vidlark.exe"), std::string::npos) << ErrorLogMessage();
+    const std::vector<std::string> lines = SetupLogLines(setup.id);
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
+        return line.starts_with("Stopping running copies of the application: done");
+    })) << "the run never reached the stop of running copies";
 }
 
 TEST_F(HonestExit, TheUninstallerCopyNeverEndsTheProcessThatWaitsForIt)

@@ -1,7 +1,9 @@
-# A folder link inside an installation folder, made on the host (Wine cannot
-# make one from Windows code) before the black-box tests and removed after them.
-set(vidlark_install_link_script ${CMAKE_CURRENT_LIST_DIR}/make_install_link_fixture.sh)
-add_test(NAME blackbox_link_fixture_setup COMMAND sh ${vidlark_install_link_script} ${VIDLARK_WINEPREFIX})
-add_test(NAME blackbox_link_fixture_cleanup COMMAND sh ${vidlark_install_link_script} ${VIDLARK_WINEPREFIX} --remove)
-set_tests_properties(blackbox_link_fixture_setup PROPERTIES FIXTURES_SETUP vidlark_install_links LABELS blackbox)
-set_tests_properties(blackbox_link_fixture_cleanup PROPERTIES FIXTURES_CLEANUP vidlark_install_links LABELS blackbox)
+# An installation folder whose "extension" is a folder link to a folder
+# outside it that holds one file of its own, and legacy data holding two names
+# that differ only in case (Windows code cannot make either under Wine):
+#   install\extension -> ..\elsewhere
+#   elsewhere\keep.txt
+#   case-twins\legacy\Notes.txt, case-twins\legacy\notes.txt
+vidlark_add_link_fixture(blackbox vidlark_install_links vidlark-install-links
+  install/ elsewhere/keep.txt=keep install/extension->../elsewhere
+  case-twins/legacy/Notes.txt=capital case-twins/legacy/notes.txt=small)

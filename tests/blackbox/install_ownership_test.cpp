@@ -49,6 +49,12 @@ TEST_F(InstallOwnership, FilesOfThePayloadsNamesThatAreNotOwnedStopTheInstallBef
              WriteFilesManifest(folder, entries);
          },
          L"extension\\manifest.json"},
+        {"an installation marker whose files manifest is gone: it owns nothing",
+         [&] {
+             WriteFileBytes(folder + L"\\.vidlark-install.json", R"({"product": "Vidlark", "version": "1.6.49"})");
+             WriteFileBytes(folder + L"\\extension\\manifest.json", "the user's extension");
+         },
+         L"extension\\manifest.json"},
         {"another product's installation marker",
          [&] { WriteFileBytes(folder + L"\\.vidlark-install.json", R"({"product": "Orvanta Media Downloader"})"); },
          L".vidlark-install.json"},
@@ -90,6 +96,41 @@ TEST_F(InstallOwnership, AnUpgradeRemovesTheFilesOnlyTheEarlierVersionOwned)
     }
     ASSERT_TRUE(Uninstall(folder));
     EXPECT_EQ(FilesBelow(folder), std::vector<std::wstring>{});
+}
+
+// An earlier version's files stay named in the files manifest until they are
+// gone: a list that dropped them sooner would leave a file that no uninstall
+// removes, and that every later version naming it is refused over.
+TEST_F(InstallOwnership, AnUpgradeThatFailsMidwayLeavesNothingTheUninstallMisses)
+{
+    const std::wstring folder = temp / L"Vidlark";
+    const struct {
+        const char* name;
+        const wchar_t* held;  // open without write or delete sharing while the upgrade runs
+    } cases[] = {
+        {"a payload file that cannot be written", L"extension\\manifest.json"},
+        {"an earlier version's file that cannot be removed", L"old-readme.txt"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ForgetInstallations();
+        std::filesystem::remove_all(folder);
+        ASSERT_TRUE(Install(folder));
+        std::vector<std::string> earlier = InstalledEntries();
+        earlier.insert(earlier.begin() + 1, "plugins/old.dll");
+        earlier.push_back("old-readme.txt");
+        WriteFilesManifest(folder, earlier);
+        WriteFileBytes(folder + L"\\plugins\\old.dll", "old");
+        WriteFileBytes(folder + L"\\old-readme.txt", "old");
+        {
+            UniqueFileHandle holder(CreateFileW((folder + L"\\" + c.held).c_str(), GENERIC_READ, FILE_SHARE_READ,
+                                                nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+            ASSERT_TRUE(holder);
+            EXPECT_EQ(RunSetup(L"--silent " + DirArgument(folder)), 1u);
+        }
+        ASSERT_TRUE(Uninstall(folder));
+        EXPECT_EQ(FilesBelow(folder), std::vector<std::wstring>{});
+    }
 }
 
 TEST_F(InstallOwnership, OwnedFilesMarkedReadOnlyOrHiddenAreReplaced)

@@ -9,6 +9,7 @@
 #include <tlhelp32.h>
 
 #include <cstring>
+#include <thread>
 
 namespace vidlark::test {
 
@@ -115,10 +116,9 @@ std::optional<ShortcutFields> ReadShortcut(const std::wstring& linkPath)
     // The target as the shell resolves it, through the item list: Wine keeps
     // the link's plain path text in the ANSI code page only, which loses
     // letters outside it.
-    PIDLIST_ABSOLUTE items = nullptr;
-    if (SUCCEEDED(link.Get()->GetIDList(&items)) && items != nullptr) {
-        SHGetPathFromIDListW(items, buffer);
-        CoTaskMemFree(items);
+    UniqueCoTaskMemory<PIDLIST_ABSOLUTE> items;
+    if (SUCCEEDED(link.Get()->GetIDList(items.Put())) && items) {
+        SHGetPathFromIDListW(items.Get(), buffer);
     }
     fields.target = buffer;
     buffer[0] = 0;
@@ -250,6 +250,39 @@ ChildProcess FindUninstallerCopy(DWORD parentId, std::wstring* imagePath)
         return copy;
     }
     return {};
+}
+
+HeldSetupMutex::HeldSetupMutex(const wchar_t* name) : mutex_(CreateMutexW(nullptr, FALSE, name))
+{
+    const DWORD taken = mutex_ ? WaitForSingleObject(mutex_.Get(), 10000) : WAIT_FAILED;
+    held_ = taken == WAIT_OBJECT_0 || taken == WAIT_ABANDONED;
+    EXPECT_TRUE(held_) << "the setup lock is held by a run that no test started";
+}
+
+void HeldSetupMutex::Release()
+{
+    if (held_) {
+        ReleaseMutex(mutex_.Get());
+        held_ = false;
+    }
+}
+
+bool IsSetupMutexHeld(const wchar_t* name)
+{
+    UniqueKernelHandle mutex(CreateMutexW(nullptr, FALSE, name));
+    const DWORD taken = WaitForSingleObject(mutex.Get(), 0);
+    if (taken == WAIT_OBJECT_0 || taken == WAIT_ABANDONED) {
+        ReleaseMutex(mutex.Get());
+        return false;
+    }
+    return true;
+}
+
+UniqueKernelHandle AbandonSetupMutex(const wchar_t* name)
+{
+    UniqueKernelHandle mutex(CreateMutexW(nullptr, FALSE, name));
+    std::thread([&] { WaitForSingleObject(mutex.Get(), 10000); }).join();
+    return mutex;
 }
 
 std::string ErrorLogMessage()

@@ -82,6 +82,34 @@ ChildProcess FindUninstallerCopy(DWORD parentId, std::wstring* imagePath = nullp
 // The message of the error log, as UTF-8 for test output.
 std::string ErrorLogMessage();
 
+// The two named mutexes of the setup program's per-user lock: every run that
+// does its own work takes both, an uninstall's first process the first, its
+// temporary copy the second.
+inline constexpr const wchar_t* RunMutexName = L"Local\\VidlarkSetupRun";
+inline constexpr const wchar_t* HandOverMutexName = L"Local\\VidlarkSetupRunHandOver";
+
+// One of those mutexes held by this thread, as another run would hold it,
+// until Release or the end of the scope.
+class HeldSetupMutex {
+public:
+    explicit HeldSetupMutex(const wchar_t* name);
+    ~HeldSetupMutex() { Release(); }
+    HeldSetupMutex(const HeldSetupMutex&) = delete;
+    HeldSetupMutex& operator=(const HeldSetupMutex&) = delete;
+    void Release();
+
+private:
+    UniqueKernelHandle mutex_;
+    bool held_ = false;
+};
+
+// Whether some process holds the mutex now (taking it for a moment to see).
+bool IsSetupMutexHeld(const wchar_t* name);
+
+// Leaves the mutex abandoned, as a killed run leaves it: a thread takes it
+// and ends without releasing it. The handle keeps the mutex in existence.
+UniqueKernelHandle AbandonSetupMutex(const wchar_t* name);
+
 // Runs the built setup program with `arguments`; the exit code, or 9999 on a
 // time-out.
 DWORD RunSetup(const std::wstring& arguments, const std::wstring& program = VIDLARK_TEST_SETUP_EXE);

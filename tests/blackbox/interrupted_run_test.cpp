@@ -6,11 +6,10 @@
 
 #include <algorithm>
 #include <iostream>
+#include <optional>
 
 namespace vidlark::test {
 namespace {
-
-using InterruptedRun = InstallationTest;
 
 // Kill points spread evenly over the first four fifths of one measured run:
 // a run under load can end sooner than the measured one, and a point after
@@ -77,48 +76,91 @@ void Report(const char* what, int interrupted, int converged, int points = KillP
     ::testing::Test::RecordProperty(std::string(what) + " converged", converged);
 }
 
-TEST_F(InterruptedRun, AnInstallKilledAnywhereIsCompletedByTheNextRun)
-{
-    const std::wstring folder = temp / L"Vid lark";
-    const ULONGLONG runMs = ShortestRunMs([&] {
+class InterruptedRun : public InstallationTest {
+protected:
+    // No installation recorded and none in `folder`: where each install here starts.
+    static void StartAfresh(const std::wstring& folder)
+    {
         ForgetInstallations();
         RemoveFolderTree(folder);
-        const ULONGLONG started = GetTickCount64();
-        EXPECT_TRUE(Install(folder));
-        return GetTickCount64() - started;
-    });
-    const InstallationState clean = CaptureState(folder);
+    }
 
+    // The shortest of three fresh installs into `folder`.
+    static ULONGLONG FreshInstallMs(const std::wstring& folder)
+    {
+        return ShortestRunMs([&] {
+            StartAfresh(folder);
+            const ULONGLONG started = GetTickCount64();
+            EXPECT_TRUE(Install(folder));
+            return GetTickCount64() - started;
+        });
+    }
+};
+
+// Whether the installation in `folder` is `expected`; each difference fails the test.
+bool Converged(const InstallationState& expected, const std::wstring& folder)
+{
+    const std::vector<std::string> differences = Differences(expected, CaptureState(folder));
+    for (const std::string& difference : differences) {
+        ADD_FAILURE() << difference;
+    }
+    return differences.empty();
+}
+
+// Runs the uninstall once more after an interrupted one and tells whether the
+// folder is then as a whole uninstall leaves it. A run killed after its last
+// step has nothing left to do, and the second run then finds no
+// installation: that is the one refusal allowed here.
+bool UninstallAgainConverges(const std::wstring& folder, const InstallationState& clean)
+{
+    const bool finished = Differences(clean, CaptureState(folder)).empty();
+    const DWORD code = RunSetup(L"--silent --uninstall --from-temp " + DirArgument(folder));
+    EXPECT_TRUE(code == 0 || (finished && ErrorLogMessage() == "Vidlark installation marker not found."))
+        << "exit code " << code << ": " << ErrorLogMessage();
+    return Converged(clean, folder);
+}
+
+// At each kill point of a run that took `runMs`: `prepare`, a run with
+// `arguments` killed at that point, and `converges`, which tells whether what
+// came next completed the interrupted run. Most points must fall inside a
+// running setup, and every one must converge.
+template <typename Prepare, typename Converges>
+void KillAtEveryPoint(const char* what, ULONGLONG runMs, const std::wstring& arguments, Prepare prepare,
+                      Converges converges)
+{
     int interrupted = 0;
     int converged = 0;
     for (int point = 1; point <= KillPoints; ++point) {
-        SCOPED_TRACE("killed after " + std::to_string(KillDelay(runMs, point)) + " ms of " + std::to_string(runMs));
-        ForgetInstallations();
-        RemoveFolderTree(folder);
-        interrupted += RunAndKill(L"--silent " + DirArgument(folder), KillDelay(runMs, point)) ? 1 : 0;
-        EXPECT_TRUE(Install(folder));
-        const std::vector<std::string> differences = Differences(clean, CaptureState(folder));
-        converged += differences.empty() ? 1 : 0;
-        for (const std::string& difference : differences) {
-            ADD_FAILURE() << difference;
-        }
+        const DWORD delayMs = KillDelay(runMs, point);
+        SCOPED_TRACE("killed after " + std::to_string(delayMs) + " ms of " + std::to_string(runMs));
+        prepare();
+        interrupted += RunAndKill(arguments, delayMs) ? 1 : 0;
+        converged += converges() ? 1 : 0;
     }
-    Report("install", interrupted, converged);
+    Report(what, interrupted, converged);
     EXPECT_GE(interrupted, 10);
     EXPECT_EQ(converged, KillPoints);
+}
+
+TEST_F(InterruptedRun, AnInstallKilledAnywhereIsCompletedByTheNextRun)
+{
+    const std::wstring folder = temp / L"Vid lark";
+    const ULONGLONG runMs = FreshInstallMs(folder);
+    const InstallationState clean = CaptureState(folder);
+
+    KillAtEveryPoint(
+        "install", runMs, L"--silent " + DirArgument(folder), [&] { StartAfresh(folder); },
+        [&] {
+            EXPECT_TRUE(Install(folder));
+            return Converged(clean, folder);
+        });
 }
 
 TEST_F(InterruptedRun, AnInstallKilledAnywhereLeavesNothingOnceUninstalled)
 {
     const std::wstring folder = temp / L"Vid lark";
     const std::wstring install = L"--silent " + DirArgument(folder);
-    const ULONGLONG runMs = ShortestRunMs([&] {
-        ForgetInstallations();
-        RemoveFolderTree(folder);
-        const ULONGLONG started = GetTickCount64();
-        EXPECT_TRUE(Install(folder));
-        return GetTickCount64() - started;
-    });
+    const ULONGLONG runMs = FreshInstallMs(folder);
 
     // An install killed before it wrote anything leaves no installation to
     // find: that is the one refusal allowed here.
@@ -127,35 +169,18 @@ TEST_F(InterruptedRun, AnInstallKilledAnywhereLeavesNothingOnceUninstalled)
         const DWORD code = RunSetup(L"--silent --uninstall --from-temp " + DirArgument(folder));
         EXPECT_TRUE(code == 0 || (untouched && ErrorLogMessage() == "Vidlark installation marker not found."))
             << "exit code " << code << ": " << ErrorLogMessage();
-        const std::vector<std::string> differences = Differences(InstallationState{}, CaptureState(folder));
-        for (const std::string& difference : differences) {
-            ADD_FAILURE() << difference;
-        }
-        return differences.empty();
+        return Converged(InstallationState{}, folder);
     };
-
-    int interrupted = 0;
-    int converged = 0;
-    for (int point = 1; point <= KillPoints; ++point) {
-        SCOPED_TRACE("killed after " + std::to_string(KillDelay(runMs, point)) + " ms of " + std::to_string(runMs));
-        ForgetInstallations();
-        RemoveFolderTree(folder);
-        interrupted += RunAndKill(install, KillDelay(runMs, point)) ? 1 : 0;
-        converged += uninstallConverges() ? 1 : 0;
-    }
-    Report("install then uninstall", interrupted, converged);
-    EXPECT_GE(interrupted, 10);
-    EXPECT_EQ(converged, KillPoints);
+    KillAtEveryPoint("install then uninstall", runMs, install, [&] { StartAfresh(folder); }, uninstallConverges);
 
     // And once inside the copy, as each file the installation owns appears.
     std::vector<std::string> files = PayloadEntries();
     files.insert(files.end(), {"VidlarkSetup.exe", "com.orvanta.vidlark.json", "com.orvanta.clip_subtitles.json"});
-    interrupted = 0;
-    converged = 0;
+    int interrupted = 0;
+    int converged = 0;
     for (const std::string& file : files) {
         SCOPED_TRACE("killed once " + file + " was there");
-        ForgetInstallations();
-        RemoveFolderTree(folder);
+        StartAfresh(folder);
         interrupted += RunAndKillOnceWritten(install, (std::filesystem::path(folder) / Utf8ToWide(file)).wstring()) ? 1 : 0;
         converged += uninstallConverges() ? 1 : 0;
     }
@@ -222,28 +247,84 @@ TEST_F(InterruptedRun, AnUninstallKilledAnywhereIsCompletedByTheNextRun)
     const InstallationState clean = CaptureState(folder);
     ASSERT_EQ(clean.files.size(), 1u);
 
+    KillAtEveryPoint(
+        "uninstall", runMs, uninstall,
+        [&] {
+            ForgetInstallations();
+            EXPECT_TRUE(Install(folder));
+        },
+        [&] { return UninstallAgainConverges(folder, clean); });
+}
+
+// The uninstall as the Add/Remove Programs entry runs it, its temporary copy
+// killed at points spread over the copy's life. The first process reports a
+// failure unless the copy had posted its result; the next uninstall finishes.
+TEST_F(InterruptedRun, AnUninstallWhoseCopyIsKilledAnywhereIsCompletedByTheNextRun)
+{
+    const std::wstring folder = temp / L"Vid lark";
+    const std::wstring program = folder + L"\\VidlarkSetup.exe";
+    const std::wstring quiet = L"--uninstall --silent " + DirArgument(folder);
+    WriteFileBytes(folder + L"\\user.txt", "user");
+    const auto removeJobFolders = [](DWORD first, DWORD copy) {
+        for (const DWORD id : {first, copy}) {
+            RemoveFolderTree((std::filesystem::temp_directory_path() / (L"VidlarkSetup-" + std::to_wstring(id))).wstring());
+        }
+    };
+    // Runs the uninstall, waits `killAfterMs` after its copy has started and
+    // kills the copy (never, when null); the first process's exit code.
+    const auto uninstall = [&](std::optional<DWORD> killAfterMs, ULONGLONG* copyMs) {
+        ChildProcess first = StartProgram(program, quiet);
+        EXPECT_TRUE(first.process);
+        ChildProcess copy;
+        const ULONGLONG deadline = GetTickCount64() + 60000;
+        while (!(copy = FindUninstallerCopy(first.id)).process && !WaitForExit(first, 0) &&
+               GetTickCount64() < deadline) {
+            Sleep(10);
+        }
+        const ULONGLONG started = GetTickCount64();
+        if (copy.process && killAfterMs && !WaitForExit(copy, *killAfterMs)) {
+            TerminateProcess(copy.process.Get(), 255);
+        }
+        const DWORD code = WaitForExit(first, 120000).value_or(9999);
+        if (copy.process) {
+            WaitForExit(copy, 120000);
+        }
+        if (copyMs) {
+            *copyMs = GetTickCount64() - started;
+        }
+        removeJobFolders(first.id, copy.id);
+        return code;
+    };
+    const ULONGLONG runMs = ShortestRunMs([&] {
+        EXPECT_TRUE(Install(folder));
+        ULONGLONG copyMs = 0;
+        EXPECT_EQ(uninstall(std::nullopt, &copyMs), 0u) << ErrorLogMessage();
+        return copyMs;
+    });
+    const InstallationState clean = CaptureState(folder);
+    ASSERT_EQ(clean.files.size(), 1u);
+
     int interrupted = 0;
     int converged = 0;
     for (int point = 1; point <= KillPoints; ++point) {
-        SCOPED_TRACE("killed after " + std::to_string(KillDelay(runMs, point)) + " ms of " + std::to_string(runMs));
+        SCOPED_TRACE("copy killed after " + std::to_string(KillDelay(runMs, point)) + " ms of " +
+                     std::to_string(runMs));
         ForgetInstallations();
         ASSERT_TRUE(Install(folder));
-        interrupted += RunAndKill(uninstall, KillDelay(runMs, point)) ? 1 : 0;
-        // A run killed after its last step has nothing left to do, and a
-        // second run then finds no installation: that is the one refusal
-        // allowed here.
-        const bool finished = Differences(clean, CaptureState(folder)).empty();
-        const DWORD code = RunSetup(uninstall);
-        EXPECT_TRUE(code == 0 || (finished && ErrorLogMessage() == "Vidlark installation marker not found."))
-            << "exit code " << code << ": " << ErrorLogMessage();
-        const std::vector<std::string> differences = Differences(clean, CaptureState(folder));
-        converged += differences.empty() ? 1 : 0;
-        for (const std::string& difference : differences) {
-            ADD_FAILURE() << difference;
+        std::filesystem::remove(ErrorLog());
+        const DWORD code = uninstall(KillDelay(runMs, point), nullptr);
+        // 0 only once the copy had removed what it could and said so.
+        if (code == 0) {
+            EXPECT_TRUE(RegistryValues(EntryKey).empty());
+        } else {
+            ++interrupted;
+            EXPECT_EQ(code, 1u);
+            EXPECT_EQ(ErrorLogMessage(), "The uninstaller ended without reporting a result.");
         }
+        converged += UninstallAgainConverges(folder, clean) ? 1 : 0;
     }
-    Report("uninstall", interrupted, converged);
-    EXPECT_GE(interrupted, 10);
+    Report("uninstall, its copy killed", interrupted, converged);
+    EXPECT_GE(interrupted, 8);
     EXPECT_EQ(converged, KillPoints);
 }
 

@@ -5,6 +5,7 @@
 #include "support/roaming_data_guard.h"
 
 #include <algorithm>
+#include <map>
 
 namespace vidlark::test {
 namespace {
@@ -82,6 +83,78 @@ TEST_F(LegacyData, WhatCanNeverBeCopiedStaysInTheLegacyFolderAndIsNamedInTheSetu
     }
 }
 
+TEST_F(LegacyData, FilesOfTheUserNamedLikeCopiesInProgressAreNeverTouched)
+{
+    const std::wstring folder = temp / L"Vidlark";
+    WriteFileBytes(roaming.legacy / L"a.txt", "legacy a");
+    WriteFileBytes(roaming.legacy / L"b.txt", "legacy b");
+    WriteFileBytes(roaming.legacy / L"sub", "legacy sub");
+    WriteFileBytes(roaming.application / L"b.txt", "application b");
+    // Beside a file that is carried over, one the application has, and a
+    // folder where a copy in progress would once have gone.
+    WriteFileBytes(roaming.application / L"a.txt.vidlark-partial", "the user's a");
+    WriteFileBytes(roaming.application / L"b.txt.vidlark-partial", "the user's b");
+    WriteFileBytes(roaming.application / L"sub.vidlark-partial" / L"inner.txt", "the user's inner");
+
+    ASSERT_TRUE(Install(folder));
+    std::vector<std::wstring> files = FilesBelow(roaming.application);
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(files, (std::vector<std::wstring>{L"a.txt", L"a.txt.vidlark-partial", L"b.txt",
+                                                L"b.txt.vidlark-partial", L"sub", L"sub.vidlark-partial/inner.txt"}));
+    EXPECT_EQ(ReadFileBytes(roaming.application / L"a.txt"), "legacy a");
+    EXPECT_EQ(ReadFileBytes(roaming.application / L"sub"), "legacy sub");
+    EXPECT_EQ(ReadFileBytes(roaming.application / L"a.txt.vidlark-partial"), "the user's a");
+    EXPECT_EQ(ReadFileBytes(roaming.application / L"b.txt.vidlark-partial"), "the user's b");
+    EXPECT_EQ(ReadFileBytes(roaming.application / L"sub.vidlark-partial" / L"inner.txt"), "the user's inner");
+}
+
+// The names of a folder, as the system lists them.
+std::vector<std::wstring> NamesIn(const std::filesystem::path& folder)
+{
+    std::vector<std::wstring> names;
+    WIN32_FIND_DATAW entry{};
+    UniqueFindHandle search(FindFirstFileW((folder / L"*").c_str(), &entry));
+    for (bool more = search.Valid(); more; more = FindNextFileW(search.Get(), &entry) != FALSE) {
+        if (std::wstring_view(entry.cFileName) != L"." && std::wstring_view(entry.cFileName) != L"..") {
+            names.push_back(entry.cFileName);
+        }
+    }
+    return names;
+}
+
+TEST_F(LegacyData, OfTwoNamesThatDifferOnlyInCaseTheSecondStaysAndIsNamedInTheSetupLog)
+{
+    // Made on the host by the link fixture, and moved into place whole: a
+    // copy made from here would hold one of the two names only.
+    const std::filesystem::path twins = L"C:\\vidlark-install-links\\case-twins\\legacy";
+    ASSERT_EQ(NamesIn(twins).size(), 2u) << "run through ctest, which makes the fixture";
+    const std::wstring folder = temp / L"Vidlark";
+    WriteFileBytes(roaming.application / L"settings.json", "application settings");
+    ASSERT_TRUE(MoveFileW(twins.c_str(), roaming.legacy.c_str()));
+    const ScopeExit putBack([&] { MoveFileW(roaming.legacy.c_str(), twins.c_str()); });
+    const std::vector<std::wstring> listed = NamesIn(roaming.legacy);
+    ASSERT_EQ(listed.size(), 2u);
+    const std::map<std::wstring, std::string> bytes = {{L"Notes.txt", "capital\n"}, {L"notes.txt", "small\n"}};
+
+    ChildProcess setup = StartProgram(VIDLARK_TEST_SETUP_EXE, L"--silent " + DirArgument(folder));
+    ASSERT_EQ(WaitForExit(setup, 120000), 0u) << ErrorLogMessage();
+    std::vector<std::wstring> files = FilesBelow(roaming.application);
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(files.size(), 2u);
+    EXPECT_EQ(ReadFileBytes(roaming.application / listed[0]), bytes.at(listed[0])) << "the first name is carried over";
+    EXPECT_EQ(NamesIn(roaming.legacy).size(), 2u) << "both stay in the legacy folder";
+
+    const std::vector<std::string> lines = SetupLogLines(setup.id);
+    for (size_t index = 0; index < listed.size(); ++index) {
+        const std::string left = "WARNING: Legacy data not carried over, left in place: " +
+                                 Utf8((roaming.legacy / listed[index]).wstring()) + " (";
+        EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                                [&](const std::string& line) { return line.rfind(left, 0) == 0; }),
+                  index == 0 ? 0 : 1)
+            << left;
+    }
+}
+
 // A large file copied when the run is killed: the next run must carry it over
 // whole, not keep a truncated copy as the application's own.
 TEST_F(LegacyData, ACopyCutShortByAKilledRunIsCompletedByTheNextRun)
@@ -93,14 +166,10 @@ TEST_F(LegacyData, ACopyCutShortByAKilledRunIsCompletedByTheNextRun)
         large[i] = static_cast<char>('a' + (i / 4096) % 26);
     }
     WriteFileBytes(roaming.legacy / L"library.db", large);
-    // Whatever the copy is called while it runs.
+    // Whatever the copy, and any folder it is made in, is called while it runs.
     const auto copied = [&] {
-        std::vector<std::wstring> names;
-        WIN32_FIND_DATAW entry{};
-        UniqueFindHandle search(FindFirstFileW((roaming.application / L"library.db*").c_str(), &entry));
-        for (bool more = search.Valid(); more; more = FindNextFileW(search.Get(), &entry) != FALSE) {
-            names.push_back(entry.cFileName);
-        }
+        std::vector<std::wstring> names = NamesIn(roaming.application);
+        std::erase(names, L"settings.json");
         return names;
     };
 

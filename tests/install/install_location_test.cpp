@@ -2,6 +2,7 @@
 #include "install/install_location.h"
 #include "base/registry_access.h"
 
+#include "support/failure_matchers.h"
 #include "support/registry_guard.h"
 #include "support/temp_folder.h"
 
@@ -61,12 +62,8 @@ TEST(ResolveInstallDirectory, RefusesADriveRoot)
          {L"C:\\", L"C:\\.", L"C:/", L"C:\\Apps\\..", L"C:\\Apps\\..\\.\\", L"\\\\server\\share",
           L"\\\\server\\share\\", L"\\\\server\\share\\Apps\\..", L"\\\\?\\C:\\", L"\\\\?\\c:",
           L"\\\\?\\UNC\\server\\share\\", L"\\\\.\\C:\\"}) {
-        try {
-            Resolve(root);
-            ADD_FAILURE() << "accepted a drive root: " << root;
-        } catch (const BootstrapException& failure) {
-            EXPECT_EQ(failure.Message(), L"A drive root cannot be used for installation.");
-        }
+        EXPECT_THAT([&] { Resolve(root); }, test::ThrowsFailure(L"A drive root cannot be used for installation."))
+            << root;
     }
 }
 

@@ -3,6 +3,7 @@
 #include "install/install_ownership.h"
 #include "payload/manifests.h"
 
+#include "support/failure_matchers.h"
 #include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -128,12 +129,12 @@ TEST_F(InstallFolder, AFileOfThePayloadsNameIsRefusedUnlessTheInstallationThereO
              WriteList(json::array({"Vidlark.exe"}));
          },
          L"extension\\manifest.json"},
-        {"an installation whose list was deleted, repaired",
+        {"a marker whose list is gone owns nothing",
          [&] {
              WriteFile(L"VidlarkSetup.exe");
              WriteMarker(ours);
          },
-         std::nullopt},
+         L"VidlarkSetup.exe"},
         {"another product's marker", [&] { WriteMarker(R"({"product": "Orvanta Media Downloader"})"); },
          L".vidlark-install.json"},
         {"a marker that is not JSON", [&] { WriteMarker("{"); }, L".vidlark-install.json"},
@@ -176,12 +177,10 @@ TEST_F(InstallFolder, OnlyFilesTheNewListLacksAreRemovedAndNeverTheManifests)
 TEST_F(InstallFolder, AnEarlierEntryThatIsRefusedRemovesNothing)
 {
     WriteFile(L"old.dll");
-    try {
+    const auto removeOld = [&] {
         RemoveNoLongerOwned(folder.wstring(), CurrentProduct(), {"old.dll", "../outside.dll"}, {"Vidlark.exe"});
-        ADD_FAILURE() << "an entry outside the folder was accepted";
-    } catch (const BootstrapException& failure) {
-        EXPECT_EQ(failure.Message(), L"Unsafe parent path in installation manifest.");
-    }
+    };
+    EXPECT_THAT(removeOld, test::ThrowsFailure(L"Unsafe parent path in installation manifest."));
     EXPECT_EQ(Files(), std::vector<std::wstring>{L"old.dll"});
 }
 

@@ -1,6 +1,7 @@
 #include "base/errors.h"
 #include "install/setup_job.h"
 
+#include "support/failure_matchers.h"
 #include "support/prerequisite_rig.h"
 #include "support/temp_folder.h"
 
@@ -47,12 +48,13 @@ TEST_F(SetupJob, RefusesOtherProcessorsBeforeCreatingAnything)
 {
     for (const WORD architecture : {WORD(PROCESSOR_ARCHITECTURE_ARM64), WORD(PROCESSOR_ARCHITECTURE_INTEL),
                                     WORD(PROCESSOR_ARCHITECTURE_IA64), WORD(PROCESSOR_ARCHITECTURE_UNKNOWN)}) {
-        try {
-            RunSetupJobOn(architecture, ExtractTest(), [this](int p, const std::wstring& s) { reports.emplace_back(p, s); });
-            ADD_FAILURE() << "architecture " << architecture << " accepted";
-        } catch (const BootstrapException& failure) {
-            EXPECT_EQ(failure.Message(), L"Vidlark requires 64-bit Windows on an x64 processor.");
-        }
+        EXPECT_THAT(
+            [&] {
+                RunSetupJobOn(architecture, ExtractTest(),
+                              [this](int p, const std::wstring& s) { reports.emplace_back(p, s); });
+            },
+            test::ThrowsFailure(L"Vidlark requires 64-bit Windows on an x64 processor."))
+            << "architecture " << architecture;
         EXPECT_FALSE(std::filesystem::exists(JobFolder()));
     }
     EXPECT_TRUE(reports.empty());
@@ -75,15 +77,10 @@ TEST_F(SetupJob, StandardErrorsLeaveAsSetupFailuresAfterCleanUp)
     // A file where the job extracts makes the file system refuse the folder.
     std::filesystem::create_directories(JobFolder());
     test::WriteFileBytes(JobFolder() / L"app", "in the way");
-    try {
-        Run(ExtractTest());
-        FAIL() << "job succeeded";
-    } catch (const BootstrapException& failure) {
-        // The standard library's own description, path included.
-        const std::wstring& message = failure.Message();
-        EXPECT_EQ(message.rfind(L"filesystem error: ", 0), 0u);
-        EXPECT_NE(message.find((JobFolder() / L"app").wstring()), std::wstring::npos);
-    }
+    // The standard library's own description, path included.
+    EXPECT_THAT([&] { Run(ExtractTest()); },
+                test::ThrowsFailure(testing::AllOf(testing::StartsWith(std::wstring(L"filesystem error: ")),
+                                                   testing::HasSubstr((JobFolder() / L"app").wstring()))));
     EXPECT_FALSE(std::filesystem::exists(JobFolder()));
     EXPECT_TRUE(reports.empty());
 }
@@ -97,12 +94,7 @@ TEST_F(SetupJob, AFailingTransactionLeavesNoJobFolder)
     Options options;
     options.silent = true;
     options.installDir = L"C:\\";
-    try {
-        Run(options);
-        ADD_FAILURE() << "a drive root was accepted";
-    } catch (const BootstrapException& failure) {
-        EXPECT_EQ(failure.Message(), L"A drive root cannot be used for installation.");
-    }
+    EXPECT_THAT([&] { Run(options); }, test::ThrowsFailure(L"A drive root cannot be used for installation."));
     EXPECT_FALSE(std::filesystem::exists(JobFolder()));
 }
 

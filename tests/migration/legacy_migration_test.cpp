@@ -3,6 +3,7 @@
 #include "base/errors.h"
 #include "base/text_conversion.h"
 #include "base/unique_handle.h"
+#include "support/failure_matchers.h"
 #include "support/roaming_data_guard.h"
 #include "support/temp_folder.h"
 
@@ -37,11 +38,6 @@ std::map<std::wstring, std::string> TreeOf(const fs::path& folder)
         tree[relative] = entry.is_directory() ? "<folder>" : test::ReadFileBytes(entry.path());
     }
     return tree;
-}
-
-std::string MessageOf(const BootstrapException& exception)
-{
-    return WideToUtf8(exception.Message());
 }
 
 TEST_F(LegacyDataMigration, WithoutLegacyDataNothingIsCreated)
@@ -156,28 +152,39 @@ TEST_F(LegacyDataMigration, WhatCanNeverBeCopiedIsLeftInTheLegacyFolderAndNamed)
     }
 }
 
-TEST_F(LegacyDataMigration, ALeftoverOfAnInterruptedCopyIsReplacedOrRemoved)
+TEST_F(LegacyDataMigration, OnlyCopiesThatASetupRunLeftAreTakenForLeftovers)
 {
     test::WriteFileBytes(legacy / L"history.db", "whole legacy history");
     test::WriteFileBytes(legacy / L"settings.json", "legacy settings");
     test::WriteFileBytes(application / L"settings.json", "application settings");
-    // What a run killed while copying leaves beside each target: a truncated
-    // copy, read-only when its source was.
-    for (const wchar_t* name : {L"history.db", L"settings.json"}) {
-        const fs::path partial = application / (std::wstring(name) + L".vidlark-partial");
-        test::WriteFileBytes(partial, "whole leg");
-        SetFileAttributesW(partial.c_str(), FILE_ATTRIBUTE_READONLY);
+    // What a run killed while copying leaves: its work folder (named after a
+    // process that has ended) with a truncated copy, read-only when its
+    // source was.
+    const fs::path leftover = application / L".vidlark-migration-4000000000" / L"1.partial";
+    test::WriteFileBytes(leftover, "whole leg");
+    SetFileAttributesW(leftover.c_str(), FILE_ATTRIBUTE_READONLY);
+    // The user's own, named like copies in progress or like a work folder.
+    const std::map<std::wstring, std::string> users = {
+        {L"history.db.vidlark-partial", "the user's"},
+        {L"settings.json.partial", "the user's"},
+        {L".vidlark-migration-4000000004", "<folder>"},
+        {L".vidlark-migration-4000000004/notes.txt", "the user's"},
+        {L".vidlark-migration-4000000004/1.partial", "the user's"},
+    };
+    for (const auto& [name, bytes] : users) {
+        if (bytes != "<folder>") {
+            test::WriteFileBytes(application / name, bytes);
+        }
     }
 
     EXPECT_TRUE(MigrateDataFolder(legacy.wstring(), application.wstring()).empty());
-    const std::map<std::wstring, std::string> merged = {
-        {L"settings.json", "application settings"},
-        {L"history.db", "whole legacy history"},
-    };
+    std::map<std::wstring, std::string> merged = users;
+    merged.insert({{L"settings.json", "application settings"}, {L"history.db", "whole legacy history"}});
     EXPECT_EQ(TreeOf(application), merged);
 }
 
-// Made on the host by make_link_fixture.sh; CTest runs it before these tests.
+// Made on the host as link_fixture.cmake lays it out; CTest makes it before
+// these tests.
 const std::wstring LinkFixture = L"C:\\vidlark-migration-links";
 
 ::testing::AssertionResult LinkFixtureIsReady()
@@ -220,12 +227,10 @@ TEST(LegacyDataMerge, RefusesASymbolicLink)
 {
     ASSERT_TRUE(LinkFixtureIsReady());
     test::TempFolder application;
-    try {
+    const auto migrate = [&] {
         MigrateDataFolder(LinkFixture + L"\\legacy", application.Path().wstring(), &WithTag<IO_REPARSE_TAG_SYMLINK>);
-        ADD_FAILURE() << "the symbolic link was not refused";
-    } catch (const BootstrapException& exception) {
-        EXPECT_EQ(MessageOf(exception), "Cannot migrate linked application data.");
-    }
+    };
+    EXPECT_THAT(migrate, test::ThrowsFailure(L"Cannot migrate linked application data."));
     EXPECT_FALSE(fs::exists(application.Path() / L"linked"));
     EXPECT_FALSE(fs::exists(application.Path() / L"secret.txt"));
 }
@@ -235,12 +240,8 @@ TEST(LegacyDataMerge, RefusesAnApplicationDataFolderReachedThroughALink)
     ASSERT_TRUE(LinkFixtureIsReady());
     test::TempFolder legacyFolder;
     test::WriteFileBytes(legacyFolder.Path() / L"settings.json", "legacy settings");
-    try {
-        MigrateDataFolder(legacyFolder.Path().wstring(), LinkFixture + L"\\legacy\\linked");
-        ADD_FAILURE() << "the merge wrote through a link";
-    } catch (const BootstrapException& exception) {
-        EXPECT_EQ(MessageOf(exception), "Installation paths cannot contain links or junctions.");
-    }
+    EXPECT_THAT([&] { MigrateDataFolder(legacyFolder.Path().wstring(), LinkFixture + L"\\legacy\\linked"); },
+                test::ThrowsFailure(L"Installation paths cannot contain links or junctions."));
     EXPECT_FALSE(fs::exists(LinkFixture + L"\\outside\\settings.json"));
 }
 

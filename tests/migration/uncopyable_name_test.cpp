@@ -31,6 +31,7 @@ TEST(UncopyableName, OnlyNamesThatNoOrdinaryPathCanReach)
         {L"a:stream", false},
         {L"what?", false},
         {L"tab\there", false},
+        {L"unit\x1Fseparator", false},
     };
     for (const auto& test : cases) {
         EXPECT_EQ(UncopyableNameReason(test.name).empty(), test.copyable) << WideToUtf8(test.name);

@@ -90,7 +90,9 @@ void ExpectDefinedOutcome(const std::string& input, const std::function<void()>&
         L"Unsafe parent path in installation manifest.", L"Installation paths cannot contain links or junctions.",
         L"Installation identity does not match.",
     };
-    static const std::vector<std::wstring> prefixes = {L"Could not extract ", L"Installation manifest is missing: "};
+    static const std::vector<std::wstring> prefixes = {L"Could not extract ", L"Installation manifest is missing: ",
+                                                       L"Two payload entries name the same file: ",
+                                                       L"A payload entry uses a file as a folder: "};
     try {
         operation();
     } catch (const BootstrapException& refusal) {

@@ -7,8 +7,8 @@
 
 namespace vidlark::test {
 
-// Made on the host by make_link_fixture.sh (see its layout); CTest runs it
-// before the payload tests.
+// Made on the host as link_fixture.cmake lays it out; CTest makes it before
+// the payload tests.
 inline const std::wstring LinkFixture = L"C:\\vidlark-link-fixture";
 
 // Fails the calling test, rather than letting it pass for the wrong reason,
@@ -19,7 +19,7 @@ inline ::testing::AssertionResult LinkFixtureIsReady()
     if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
         return ::testing::AssertionFailure()
                << "C:\\vidlark-link-fixture\\link-to-real is missing or not a link; run the payload tests "
-                  "through ctest, which makes it with tests/payload/make_link_fixture.sh";
+                  "through ctest, which makes it with tests/support/make_link_fixture.sh";
     }
     return ::testing::AssertionSuccess();
 }

@@ -3,6 +3,7 @@
 #include "payload/manifests.h"
 #include "payload/owned_removal.h"
 
+#include "support/failure_matchers.h"
 #include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -166,13 +167,10 @@ TEST_F(OwnedRemoval, RemovesNothingUnlessTheIdentityAndEveryEntryCheckOut)
         test::WriteFileBytes(Path(L".vidlark-files.json"), c.filesManifest);
         const Listing before = Contents();
 
-        try {
-            Remove();
-            ADD_FAILURE() << c.name << ": nothing refused";
-        } catch (const BootstrapException& failure) {
-            EXPECT_EQ(failure.Message(), c.message.value_or(L"(a JSON library error)")) << c.name;
-        } catch (const json::exception& error) {
-            EXPECT_FALSE(c.message) << c.name << ": " << error.what();
+        if (c.message) {
+            EXPECT_THAT([&] { Remove(); }, test::ThrowsFailure(*c.message)) << c.name;
+        } else {
+            EXPECT_THROW(Remove(), json::exception) << c.name;
         }
 
         EXPECT_EQ(Contents(), before) << c.name;

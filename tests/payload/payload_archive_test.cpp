@@ -4,6 +4,7 @@
 #include "base/text_conversion.h"
 #include "base/unique_handle.h"
 #include "link_fixture.h"
+#include "support/failure_matchers.h"
 #include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -133,17 +134,19 @@ TEST(ExtractPayloadArchiveTest, RefusesBrokenArchivesInReadingOrderKeepingWhatWa
         {"device name", Archive({{"kept.txt", "k"}, {"NUL", "n"}}), UnsafePath, true, {{"kept.txt", "k"}}},
         {"device name with an extension", Archive({{"nul.txt", "n"}}), UnsafePath, true, {}},
         {"device name in a folder", Archive({{"sub/CON", "c"}}), UnsafePath, true, {}},
+        // Which bytes a file would get, or whether it could be written at
+        // all, would hang on the order of the writes.
+        {"one file twice, case aside", Archive({{"same.txt", "first"}, {"SAME.txt", "second"}}),
+         L"Two payload entries name the same file: SAME.txt", true, {{"same.txt", "first"}}},
+        {"a file used as a folder", Archive({{"Vidlark.exe", "v"}, {"Vidlark.exe/inner.txt", "i"}}),
+         L"A payload entry uses a file as a folder: Vidlark.exe\\inner.txt", true, {{"Vidlark.exe", "v"}}},
+        {"a name ending in a dot", Archive({{"notes.", "n"}}), UnsafePath, true, {}},
     };
     for (const FailureCase& item : cases) {
         SCOPED_TRACE(item.name);
         const TempFolder temp;
         const std::filesystem::path destination = temp.Path() / L"app";
-        try {
-            Extract(item.archive, destination.wstring());
-            ADD_FAILURE() << "extraction succeeded";
-        } catch (const BootstrapException& failure) {
-            EXPECT_EQ(failure.Message(), item.message);
-        }
+        EXPECT_THAT([&] { Extract(item.archive, destination.wstring()); }, test::ThrowsFailure(item.message));
         ASSERT_EQ(std::filesystem::exists(destination), item.destinationCreated);
         // Nothing escapes the destination, and only the earlier entries are on disk.
         std::map<std::string, std::string> expected;
@@ -154,12 +157,8 @@ TEST(ExtractPayloadArchiveTest, RefusesBrokenArchivesInReadingOrderKeepingWhatWa
 
         // Reading alone, as an install does before it writes anything, meets
         // the same fault.
-        try {
-            ReadPayloadArchive(std::as_bytes(std::span(item.archive)));
-            ADD_FAILURE() << "read a broken archive";
-        } catch (const BootstrapException& failure) {
-            EXPECT_EQ(failure.Message(), item.message);
-        }
+        EXPECT_THAT([&] { ReadPayloadArchive(std::as_bytes(std::span(item.archive))); },
+                    test::ThrowsFailure(item.message));
     }
 }
 
@@ -199,8 +198,6 @@ TEST(ExtractPayloadArchiveTest, WritesEveryEntryAndListsPathsAsStored)
         {"Cyrillic names", Archive({{"\xD0\xBF\xD0\xB0\xD0\xBF\xD0\xBA\xD0\xB0/\xD1\x84.txt", "ru"}}),
          {"\xD0\xBF\xD0\xB0\xD0\xBF\xD0\xBA\xD0\xB0/\xD1\x84.txt"},
          {{"\xD0\xBF\xD0\xB0\xD0\xBF\xD0\xBA\xD0\xB0/\xD1\x84.txt", "ru"}}},
-        {"same path twice", Archive({{"same.txt", "first, longer"}, {"same.txt", "second"}}),
-         {"same.txt", "same.txt"}, {{"same.txt", "second"}}},
         {"path of 4096 bytes", Archive({{longestPath, "long"}}), {longestPath}, {{"xy.bin", "long"}}},
     };
     for (const SuccessCase& item : cases) {
@@ -266,12 +263,8 @@ TEST(ExtractPayloadArchiveTest, ReportsTheResolvedPathWhenAFileCannotBeWritten)
     } blocked[] = {{"locked.txt", L"locked.txt"}, {"folder", L"folder"}, {"made/by/extraction/", L"made\\by\\extraction\\"}};
     for (const auto& item : blocked) {
         SCOPED_TRACE(item.path);
-        try {
-            Extract(Archive({{item.path, "new"}}), destination);
-            ADD_FAILURE() << "extraction succeeded";
-        } catch (const BootstrapException& failure) {
-            EXPECT_EQ(failure.Message(), L"Could not extract " + destination + L"\\" + item.shown);
-        }
+        EXPECT_THAT([&] { Extract(Archive({{item.path, "new"}}), destination); },
+                    test::ThrowsFailure(L"Could not extract " + destination + L"\\" + item.shown));
     }
     EXPECT_EQ(ReadFileBytes(locked), "kept");
 }
@@ -294,26 +287,18 @@ TEST(ExtractPayloadArchiveTest, DestinationBelowALinkIsRefusedAtTheFirstEntry)
         std::filesystem::remove_all(landed, ignored);
     });
 
-    try {
-        Extract(Archive({{"owned.json", "x"}}), test::LinkFixture + L"\\link-to-real\\extracted");
-        ADD_FAILURE() << "extraction succeeded";
-    } catch (const BootstrapException& failure) {
-        EXPECT_EQ(failure.Message(), L"Installation paths cannot contain links or junctions.");
-    }
+    EXPECT_THAT([&] { Extract(Archive({{"owned.json", "x"}}), test::LinkFixture + L"\\link-to-real\\extracted"); },
+                test::ThrowsFailure(L"Installation paths cannot contain links or junctions."));
     EXPECT_TRUE(std::filesystem::is_empty(landed));
 }
 
 TEST(ExtractPayloadTest, ExecutableWithoutThePayloadResourceSaysSo)
 {
     const TempFolder temp;
-    try {
-        ExtractPayload(temp / L"app");
-        FAIL() << "this test program carries no payload, yet extraction succeeded";
-    } catch (const BootstrapException& failure) {
-        const std::wstring prefix = L"Application payload not found: ";
-        EXPECT_EQ(failure.Message().substr(0, prefix.size()), prefix);
-        EXPECT_GT(failure.Message().size(), prefix.size());
-    }
+    // This test program carries no payload; the message names what was missing.
+    const std::wstring prefix = L"Application payload not found: ";
+    EXPECT_THAT([&] { ExtractPayload(temp / L"app"); },
+                test::ThrowsFailure(testing::AllOf(testing::StartsWith(prefix), testing::Ne(prefix))));
     EXPECT_FALSE(std::filesystem::exists(temp / L"app"));
 }
 

@@ -70,6 +70,10 @@ TEST(ResolveOwnedPathTest, RefusesRootedEmptyColonAndNulThenParentElements)
         {"CONOUT$.txt", UnsafePath},
         {"prn./x", UnsafePath},
         {"../CON", UnsafePath},
+        {"COM\xC2\xB9.txt", UnsafePath},
+        {"sub/lpt\xC2\xB3", UnsafePath},
+        {"Com\xC2\xB2 .log", UnsafePath},
+        {"COM\xE2\x81\xB4.txt", L""},  // superscript four: no port
         {"console.log", L""},
         {"com10", L""},
         {"lpt", L""},
@@ -86,10 +90,16 @@ TEST(ResolveOwnedPathTest, RefusesRootedEmptyColonAndNulThenParentElements)
         {"a\\..\\b", UnsafeParent},
         {"a//..\\/b", UnsafeParent},
         {"a/../", UnsafeParent},
+        // Names Windows opens as another name: trailing dots and blanks go.
+        {"...", UnsafePath},
+        {".../x", UnsafePath},
+        {".. /x", UnsafePath},
+        {"x/notes.", UnsafePath},
+        {"draft /x", UnsafePath},
+        {"..a/b..", UnsafePath},
         {"./a", L""},
         {"a/./b", L""},
-        {"...", L""},
-        {"..a/b..", L""},
+        {"..a/b", L""},
         {".hidden", L""},
     };
     const TempFolder base;
@@ -150,7 +160,7 @@ TEST(ResolveOwnedPathTest, BaseWithoutAnAbsoluteFormFailsWithTheFileSystemError)
     }
 }
 
-// The links below come from make_link_fixture.sh.
+// The links below come from link_fixture.cmake.
 TEST(ResolveOwnedPathTest, RefusesLinksAboveAtAndBelowTheBase)
 {
     ASSERT_TRUE(test::LinkFixtureIsReady());

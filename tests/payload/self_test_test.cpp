@@ -2,6 +2,7 @@
 #include "payload/manifests.h"
 #include "payload/self_test.h"
 
+#include "support/failure_matchers.h"
 #include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -119,12 +120,9 @@ TEST(RegressionSelfTest, FailsWhenARuleIsBrokenAndStopsAtTheFirstBrokenExpectati
     };
     for (const auto& c : cases) {
         test::TempFolder base;
-        try {
-            RunRegressionSelfTestWith(base.Path().wstring(), c.rules);
-            ADD_FAILURE() << c.name << ": the self-test passed";
-        } catch (const BootstrapException& failure) {
-            EXPECT_EQ(failure.Message(), L"Native installer regression test failed.") << c.name;
-        }
+        EXPECT_THAT([&] { RunRegressionSelfTestWith(base.Path().wstring(), c.rules); },
+                    test::ThrowsFailure(L"Native installer regression test failed."))
+            << c.name;
         EXPECT_EQ(Contents(base.Path() / L"ownership-test"), c.left) << c.name;
     }
 }

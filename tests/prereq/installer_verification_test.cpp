@@ -4,6 +4,7 @@
 #include "prereq/download_settings.h"
 #include "prereq/installer_lock.h"
 #include "prereq/version_resource.h"
+#include "support/failure_matchers.h"
 #include "support/prerequisite_rig.h"
 #include "support/process_driver.h"
 #include "support/temp_folder.h"
@@ -50,13 +51,9 @@ TEST(InstallerVerification, Sha512IsUpperCaseHex)
     EXPECT_EQ(ComputeFileSha512(folder / L"empty.txt"),
               L"CF83E1357EEFB8BDF1542850D66D8007D620E4050B5715DC83F4A921D36CE9CE"
               L"47D0D13C5D85F2B0FF8318D2877EEC2F63B931BD47417A81A538327AF927DA3E");
-    try {
-        ComputeFileSha512(folder / L"missing.bin");
-        FAIL() << "a missing file was hashed";
-    } catch (const BootstrapException& failure) {
-        EXPECT_EQ(failure.Message(),
-                  L"Could not open the downloaded prerequisite: " + WindowsErrorText(ERROR_FILE_NOT_FOUND));
-    }
+    EXPECT_THAT([&] { ComputeFileSha512(folder / L"missing.bin"); },
+                test::ThrowsFailure(L"Could not open the downloaded prerequisite: " +
+                                    WindowsErrorText(ERROR_FILE_NOT_FOUND)));
 }
 
 TEST(InstallerVerification, SignatureMustBeIntact)
@@ -181,13 +178,9 @@ TEST(InstallerVerification, FileOpenForWritingElsewhereCannotBeHeld)
     const HANDLE writer = CreateFileW(installer.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                       nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(writer, INVALID_HANDLE_VALUE);
-    try {
-        HoldFileAgainstChanges(installer);
-        ADD_FAILURE() << "held while another handle may write";
-    } catch (const BootstrapException& failure) {
-        EXPECT_EQ(failure.Message(),
-                  L"Could not open the downloaded prerequisite: " + WindowsErrorText(ERROR_SHARING_VIOLATION));
-    }
+    EXPECT_THAT([&] { HoldFileAgainstChanges(installer); },
+                test::ThrowsFailure(L"Could not open the downloaded prerequisite: " +
+                                    WindowsErrorText(ERROR_SHARING_VIOLATION)));
     CloseHandle(writer);
 }
 

@@ -2,6 +2,7 @@
 
 #include "base/errors.h"
 #include "prereq/setup_program.h"
+#include "support/failure_matchers.h"
 #include "support/prerequisite_rig.h"
 #include "support/temp_folder.h"
 
@@ -152,12 +153,8 @@ TEST_F(WebView, SetupProgramRunsWithoutCapturedOutputWhenTheLogIsHeld)
 
     // Arguments are passed after the quoted program path; none gives just the path.
     EXPECT_EQ(RunSetupProgram(program, L""), 2u);
-    try {
-        RunSetupProgram(folder / L"missing.exe", L"/silent /install");
-        ADD_FAILURE() << "a missing program started";
-    } catch (const BootstrapException& failure) {
-        EXPECT_EQ(failure.Message(), L"Could not start setup: " + WindowsErrorText(ERROR_FILE_NOT_FOUND));
-    }
+    EXPECT_THAT([&] { RunSetupProgram(folder / L"missing.exe", L"/silent /install"); },
+                test::ThrowsFailure(L"Could not start setup: " + WindowsErrorText(ERROR_FILE_NOT_FOUND)));
 }
 
 }  // namespace

@@ -87,6 +87,11 @@ def main(argv: list[str]) -> int:
     success_codes = {0, *(installer.get("InstallerSuccessCodes") or [])}
     checks.expect(failure_codes == {code for code, _ in facts.EXIT_CODES} - success_codes,
                   f"return codes {sorted(failure_codes)} are not the program's failure codes")
+    # A run that met another one is retried by the package manager, not reported.
+    responses = {entry["InstallerReturnCode"]: entry["ReturnResponse"]
+                 for entry in installer.get("ExpectedReturnCodes") or []}
+    checks.expect(responses.get(1618) == "installInProgress",
+                  f"1618 is answered with {responses.get(1618)!r}, not installInProgress")
 
     switches = merged_switches(installer)
     key = "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" + installer["ProductCode"]

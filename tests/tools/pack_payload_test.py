@@ -58,7 +58,12 @@ class PackPayload(unittest.TestCase):
             "colon in a name": ["Vidlark.exe", "owned.json:stream"],
             "backslash in a name": ["Vidlark.exe", "a\\b.txt"],
             "device name": ["Vidlark.exe", "nul.txt"],
-            "device name as a folder": ["Vidlark.exe", os.path.join("Com1 ", "x.txt")],
+            "device name as a folder": ["Vidlark.exe", os.path.join("Com1", "x.txt")],
+            "device name with a superscript digit": ["Vidlark.exe", "COM\u00b9.txt"],
+            "name ending in a dot": ["Vidlark.exe", "notes."],
+            "folder name ending in a blank": ["Vidlark.exe", os.path.join("draft ", "x.txt")],
+            "two names differing only in case": ["Vidlark.exe", "Notes.txt", "notes.txt"],
+            "a file and a folder differing only in case": ["Vidlark.exe", "data", os.path.join("DATA", "x.txt")],
         }
         for what, files in cases.items():
             with self.subTest(what), tempfile.TemporaryDirectory() as folder:

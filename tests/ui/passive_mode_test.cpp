@@ -114,31 +114,97 @@ TEST_F(PassiveRun, UninstallThroughTheInstalledProgramShowsItsProgressAndRemoves
     EXPECT_EQ(Differences(InstallationState{}, CaptureState(folder)), std::vector<std::string>{});
 }
 
-TEST_F(PassiveRun, FailureStaysOnScreenWithoutRetryAndEndsWithOneOnceClosed)
+// A package manager waits for this mode as for a silent run: a failure stays
+// on screen for 15 seconds, counted down on the focused "Close", which Enter,
+// Space and Escape press at once. Every failure is in the error log, the
+// drive root that the folder check refuses before any run too.
+TEST_F(PassiveRun, AFailureIsShownForFifteenSecondsOrUntilAKeyAndEndsWithOne)
+{
+    struct Case {
+        const WizardTexts* texts;
+        std::wstring program;
+        std::wstring where;
+        std::wstring message;
+        WORD key;  // 0: nobody presses anything
+    };
+    const std::wstring folder = InstallFolder();
+    const std::wstring foreign = VIDLARK_TEST_FOREIGN_SETUP_EXE;
+    const std::wstring driveRootRefused = L"A drive root cannot be used for installation.";
+    const std::vector<Case> cases = {
+        {&English, foreign, DirArgument(folder), L"Payload product mismatch.", 0},
+        {&Russian, foreign, DirArgument(folder), L"Payload product mismatch.", VK_RETURN},
+        {&English, VIDLARK_TEST_SETUP_EXE, L"--dir C:\\", driveRootRefused, VK_SPACE},
+        {&Russian, VIDLARK_TEST_SETUP_EXE, L"--dir C:\\", driveRootRefused, VK_ESCAPE},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(Narrow(std::wstring(row.texts->name) + L" " + row.where + L", key " + std::to_wstring(row.key)));
+        std::filesystem::remove(ErrorLog());
+        setup = StartProgram(row.program, L"--passive --language " + std::wstring(row.texts->name) + L" " + row.where);
+        const HWND window = WaitForSetupWindow(setup.id);
+        ASSERT_NE(window, nullptr);
+        const HWND status = Control(window, StatusLabelId);
+        const HWND close = Control(window, SecondaryButtonId);
+        ASSERT_TRUE(WaitUntil([&] { return TextOf(status) == row.message; }, 60000)) << Narrow(TextOf(status));
+        const ULONGLONG shownAt = GetTickCount64();
+        EXPECT_FALSE(IsShown(Control(window, PrimaryButtonId))) << "a passive run offered a second run";
+        EXPECT_EQ(FocusedControl(window), close);
+        const std::wstring closeText = row.texts->closeText;
+        EXPECT_EQ(TextOf(close).rfind(closeText + L" (", 0), 0u) << Narrow(TextOf(close));
+        EXPECT_TRUE(WaitUntil([&] { return !IsWindow(close) || TextOf(close) == closeText + L" (12)"; }, 10000))
+            << "the seconds left are not counted down: " << Narrow(TextOf(close));
+        EXPECT_EQ(ErrorLogMessage(), Narrow(row.message));
+
+        if (row.key != 0) {
+            ASSERT_TRUE(BringToFront(window));
+            PressKey(row.key);
+            EXPECT_EQ(WaitForExit(setup, 3000), std::optional<DWORD>(1u)) << "the key did not close the window";
+        } else {
+            EXPECT_EQ(WaitForExit(setup, 30000), std::optional<DWORD>(1u));
+            const ULONGLONG shownMs = GetTickCount64() - shownAt;
+            EXPECT_GE(shownMs, 13000u);
+            EXPECT_LE(shownMs, 20000u);
+        }
+        EXPECT_FALSE(std::filesystem::exists(folder));
+    }
+}
+
+// As a deployment tool runs it: the first process returns the result of the
+// temporary copy that did the work, a failure too, and not 0 at the hand-over.
+TEST_F(PassiveRun, AnUninstallReturnsTheResultOfItsCopy)
+{
+    const std::wstring nowhere = temp / L"nowhere";
+    setup = StartProgram(VIDLARK_TEST_SETUP_EXE, L"--uninstall --passive " + DirArgument(nowhere));
+    ChildProcess copy;
+    ASSERT_TRUE(WaitUntil([&] { return static_cast<bool>((copy = FindUninstallerCopy(setup.id)).process); }, 30000))
+        << "no uninstaller copy";
+    EXPECT_EQ(WaitForExit(setup, 60000), std::optional<DWORD>(1u));
+    EXPECT_EQ(ErrorLogMessage(), "Vidlark installation marker not found.");
+    const HWND window = WaitForSetupWindow(copy.id);
+    ASSERT_NE(window, nullptr);
+    RequestClose(window);
+    EXPECT_EQ(WaitForExit(copy, 30000), std::optional<DWORD>(1u));
+    std::error_code ignored;
+    std::filesystem::remove_all(JobFolder(setup.id), ignored);
+}
+
+// Another run holds the lock: the window says that it waits, and runs once
+// the other has ended.
+TEST_F(PassiveRun, ShowsThatItWaitsForAnotherSetupRunAndThenRuns)
 {
     for (const WizardTexts* texts : {&English, &Russian}) {
         SCOPED_TRACE(Narrow(texts->name));
-        std::filesystem::remove(ErrorLog());
         const std::wstring folder = InstallFolder();
-        setup = StartProgram(VIDLARK_TEST_FOREIGN_SETUP_EXE,
+        HeldSetupMutex other(RunMutexName);
+        setup = StartProgram(VIDLARK_TEST_SETUP_EXE,
                              L"--passive --language " + std::wstring(texts->name) + L" " + DirArgument(folder));
         const HWND window = WaitForSetupWindow(setup.id);
         ASSERT_NE(window, nullptr);
         const HWND status = Control(window, StatusLabelId);
-        EXPECT_TRUE(WaitUntil([&] { return TextOf(status) == L"Payload product mismatch."; }, 60000))
+        EXPECT_TRUE(WaitUntil([&] { return TextOf(status) == texts->waitingForOtherRun; }, 30000))
             << Narrow(TextOf(status));
-
-        Sleep(3000);
-        EXPECT_TRUE(IsWindow(window)) << "a failed passive run closed its window";
-        EXPECT_FALSE(WaitForExit(setup, 0).has_value());
-        EXPECT_FALSE(IsShown(Control(window, PrimaryButtonId))) << "a passive run offered a second run";
-        EXPECT_TRUE(IsShown(Control(window, SecondaryButtonId)));
-        EXPECT_EQ(TextOf(Control(window, SecondaryButtonId)), texts->closeText);
-        EXPECT_EQ(ErrorLogMessage(), "Payload product mismatch.");
-
-        RequestClose(window);
-        EXPECT_EQ(WaitForExit(setup, 30000), 1u);
-        EXPECT_FALSE(std::filesystem::exists(folder));
+        other.Release();
+        EXPECT_EQ(WaitForExit(setup, 120000), std::optional<DWORD>(0u)) << ErrorLogMessage();
+        EXPECT_TRUE(std::filesystem::exists(folder + L"\\Vidlark.exe"));
     }
 }
 

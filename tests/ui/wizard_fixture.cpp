@@ -38,6 +38,7 @@ const WizardTexts English{
     L"Then refresh any open video pages.",
     L"Downloading .NET Desktop Runtime 10 (",
     L".NET Desktop Runtime 10 could not be downloaded or installed. Check your internet connection and retry setup. ",
+    L"Waiting for another Vidlark setup to finish...",
 };
 
 const WizardTexts Russian{
@@ -73,6 +74,7 @@ const WizardTexts Russian{
     L"Vidlark. Затем обновите открытые страницы с видео.",
     L"Скачиваю .NET Desktop Runtime 10 (",
     L"Не удалось скачать или установить .NET Desktop Runtime 10. Проверьте интернет и повторите установку. ",
+    L"Жду, пока закончится другая установка Vidlark...",
 };
 
 void WizardTest::TearDown()

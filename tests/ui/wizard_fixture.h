@@ -34,6 +34,7 @@ struct WizardTexts {
     const wchar_t* instructions;
     const wchar_t* downloadingRuntime;  // start of the runtime step's attempt text
     const wchar_t* runtimeFailed;       // start of the runtime step's final failure text
+    const wchar_t* waitingForOtherRun;
 };
 
 extern const WizardTexts English;

@@ -1,9 +1,13 @@
+#include "ui/passive_run.h"
 #include "ui/setup_worker.h"
 #include "ui/ui_state.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <system_error>
@@ -117,6 +121,32 @@ TEST_F(WorkerStartTest, AWorkerThatCannotStartEndsAsAFailedRunWithRetry)
     // The run took the focus away from the button it disabled; Space and
     // Enter must reach "Retry" again.
     EXPECT_EQ(GetFocus(), state.primaryButton);
+}
+
+// Nobody is there to press "Retry" or "Close": the run ends as a failure that
+// is logged and closes the window by itself, and the process exits with 1.
+TEST_F(WorkerStartTest, APassiveRunWhoseWorkerCannotStartFailsAndCountsDownOnClose)
+{
+    const std::filesystem::path errorLog = std::filesystem::temp_directory_path() / L"Vidlark-bootstrapper-error.log";
+    std::filesystem::remove(errorLog);
+    state.options.passive = true;
+    state.exitCode = 0;
+    StartWorker(state, [](std::unique_ptr<WorkerCapture>) {
+        throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+    });
+
+    EXPECT_EQ(state.exitCode, 1);
+    EXPECT_FALSE(state.busy);
+    EXPECT_EQ(TextOf(state.statusLabel), L"Unexpected setup error.");
+    EXPECT_FALSE(IsShown(state.primaryButton)) << "a passive run offered a second run";
+    EXPECT_EQ(TextOf(state.secondaryButton), L"Close (15)");
+    EXPECT_EQ(GetFocus(), state.secondaryButton) << "Enter and Space would press nothing";
+    std::ifstream log(errorLog, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+    const std::wstring message = L"Unexpected setup error.";
+    EXPECT_EQ(bytes, "\xFF\xFE" + std::string(reinterpret_cast<const char*>(message.data()), message.size() * 2));
+    log.close();
+    std::filesystem::remove(errorLog);
 }
 
 }  // namespace
