@@ -21,6 +21,6 @@ rm -rf "$build/screenshots"
 
 mkdir -p "$root/docs/images"
 for page in 1-language 2-options 3-progress 4-finish; do
-  python3 "$root/tools/compress_png.py" "$build/screenshots/en-$page.png" "$root/docs/images/$page.png"
+  /usr/bin/python3 "$root/tools/compress_png.py" "$build/screenshots/en-$page.png" "$root/docs/images/$page.png"
 done
 echo "Pictures in $build/screenshots; the README's copies in docs/images/."

@@ -9,7 +9,7 @@ packages=(
   xvfb
   nlohmann-json3-dev googletest
   osslsigncode openssl
-  python3-jsonschema python3-yaml
+  python3-jsonschema python3-yaml python3-pil
   chromium nsis
 )
 

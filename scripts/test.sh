@@ -17,5 +17,7 @@ source "$root/scripts/virtual_display.sh"
 # lists the tests of each program.
 "$build/wine-run.sh" cmd /c exit
 
-cd "$build"
-ctest --output-on-failure "$@"
+preset=default
+[ "${CI:-}" = true ] && preset=ci
+cd "$root"
+ctest --preset "$preset" "$@"

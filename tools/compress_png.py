@@ -1,39 +1,35 @@
 #!/usr/bin/env python3
-"""Checks a PNG written by the window tests (signature, chunk checksums, image
-data) and writes the same image compressed: the tests store their pictures
-uncompressed, which is too large to commit."""
-import struct
+"""Writes a PNG taken by the window tests compressed, after checking that it
+is a whole, sound PNG: the tests store their pictures uncompressed, which is
+too large to commit.
+
+    compress_png.py SOURCE.png TARGET.png
+"""
+from __future__ import annotations
+
 import sys
-import zlib
+
+from PIL import Image
 
 
-def chunk(kind, body):
-    return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body))
-
-
-def main(source, target):
-    data = open(source, "rb").read()
-    if data[:8] != b"\x89PNG\r\n\x1a\n":
-        sys.exit(f"{source}: not a PNG")
-    offset, idat, header = 8, b"", None
-    while offset < len(data):
-        length, kind = struct.unpack(">I4s", data[offset:offset + 8])
-        body = data[offset + 8:offset + 8 + length]
-        (crc,) = struct.unpack(">I", data[offset + 8 + length:offset + 12 + length])
-        if zlib.crc32(kind + body) != crc:
-            sys.exit(f"{source}: bad checksum of {kind.decode()}")
-        if kind == b"IHDR":
-            header = body
-        elif kind == b"IDAT":
-            idat += body
-        offset += 12 + length
-    width, height = struct.unpack(">II", header[:8])
-    raw = zlib.decompress(idat)
-    if len(raw) != height * (1 + 3 * width):
-        sys.exit(f"{source}: image data of the wrong size")
-    with open(target, "wb") as out:
-        out.write(data[:8] + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b""))
+def main(argv: list[str]) -> int:
+    if len(argv) != 3:
+        sys.exit(__doc__)
+    source, target = argv[1:3]
+    try:
+        with Image.open(source) as image:
+            if image.format != "PNG":
+                sys.exit(f"{source}: not a PNG")
+            # verify() checks the chunk checksums; the image must be opened
+            # again to be read, and load() then checks the image data.
+            image.verify()
+        with Image.open(source) as image:
+            image.load()
+            image.save(target, format="PNG", optimize=True)
+    except (OSError, SyntaxError) as error:
+        sys.exit(f"{source}: {error}")
+    return 0
 
 
 if __name__ == "__main__":
-    main(*sys.argv[1:3])
+    sys.exit(main(sys.argv))

@@ -2,8 +2,11 @@
 """Writes the README's section for administrators from the same facts the
 package manifest and the tests use.
 
-    deployment_readme.py README.md           rewrites the section in place
-    deployment_readme.py --check README.md   exit code 1 when it is out of date
+    deployment_readme.py FACTS README.md           rewrites the section in place
+    deployment_readme.py --check FACTS README.md   exit code 1 when it is out of date
+
+FACTS is a build's product facts file (BUILD/facts/product_facts.json), which
+holds the version of the project() call with the other product facts.
 """
 from __future__ import annotations
 
@@ -13,15 +16,19 @@ from pathlib import Path
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 import release_facts as facts  # noqa: E402
 
-BEGIN = "<!-- Made by tools/deployment_readme.py from tools/release_facts.py and the product's sources. -->"
+BEGIN = "<!-- Made by tools/deployment_readme.py from the build's product facts and tools/release_facts.py. -->"
 END = "<!-- End of the section made by tools/deployment_readme.py. -->"
 
 EXAMPLE_SETUP = "VidlarkSetup.exe"
+
+
+def previous_setup_log_name(name: str) -> str:
+    """Where the setup log goes at about 1 MB: "x.log" becomes "x.previous.log"."""
+    return name.removesuffix(".log") + ".previous.log"
 EXAMPLE_FOLDER = "C:\\Apps\\Vidlark"
 
 
-def section() -> str:
-    product = facts.read_product()
+def section(product: facts.Product) -> str:
     commands = facts.deployment_commands(product, EXAMPLE_SETUP, EXAMPLE_FOLDER)
     described = "\n".join(f"REM {title}\n{command}" for title, command in commands)
     codes = "\n".join(f"| {code} | {meaning} |" for code, meaning in facts.EXIT_CODES)
@@ -71,8 +78,8 @@ data folder (`%LOCALAPPDATA%`) when `%TEMP%` names a folder that does not exist.
 is written through a link at its name.
 
 - `{product.error_log_name}`: the message of the last failed silent or passive run (UTF-16LE).
-- `{facts.SETUP_LOG_NAME}`: every run's steps and warnings, appended (UTF-8). At about 1 MB it
-  is moved to `{facts.PREVIOUS_SETUP_LOG_NAME}`, replacing the one before.
+- `{product.setup_log_name}`: every run's steps and warnings, appended (UTF-8). At about 1 MB it
+  is moved to `{previous_setup_log_name(product.setup_log_name)}`, replacing the one before.
 
 ### Detection rule
 
@@ -113,21 +120,24 @@ def _group(arguments: list[str]) -> list[str]:
     return [" ".join(plain)] + [a for a in arguments if a.startswith("-D")]
 
 
-def apply(readme: str) -> str:
+def apply(readme: str, product: facts.Product) -> str:
     start, end = readme.find(BEGIN), readme.find(END)
     if start < 0 or end < start:
         raise SystemExit("the README has no section markers")
-    return readme[:start] + section() + readme[end + len(END):]
+    return readme[:start] + section(product) + readme[end + len(END):]
 
 
 def main(argv: list[str]) -> int:
     check = "--check" in argv
-    path = Path([a for a in argv[1:] if a != "--check"][0])
+    arguments = [a for a in argv[1:] if a != "--check"]
+    if len(arguments) != 2:
+        sys.exit(__doc__)
+    facts_path, path = Path(arguments[0]), Path(arguments[1])
     readme = path.read_text(encoding="utf-8")
-    updated = apply(readme)
+    updated = apply(readme, facts.read_product(facts_path))
     if check:
         if updated != readme:
-            print(f"{path}: the deployment section is out of date; run tools/deployment_readme.py {path}")
+            print(f"{path}: the deployment section is out of date; run tools/deployment_readme.py {facts_path} {path}")
             return 1
         return 0
     path.write_text(updated, encoding="utf-8")

@@ -2,7 +2,9 @@
 """Writes the package manager's manifest of the built setup program: the
 version, default-locale and installer files of the multi-file form.
 
-    make_package_manifest.py SETUP_EXE OUTPUT_FOLDER [INSTALLER_URL]
+    make_package_manifest.py FACTS SETUP_EXE OUTPUT_FOLDER [INSTALLER_URL]
+
+FACTS is the build's product facts file (BUILD/facts/product_facts.json).
 
 The installer file carries the SHA-256 of SETUP_EXE, so this runs after the
 program has been linked and signed. Without INSTALLER_URL the manifest names
@@ -101,12 +103,12 @@ def installer_manifest(product: facts.Product, sha256: str, url: str) -> str:
 
 
 def main(argv: list[str]) -> int:
-    if len(argv) not in (3, 4):
+    if len(argv) not in (4, 5):
         print(__doc__, file=sys.stderr)
         return 2
-    setup, output = Path(argv[1]), Path(argv[2])
-    url = argv[3] if len(argv) == 4 and argv[3] else facts.PLACEHOLDER_INSTALLER_URL
-    product = facts.read_product()
+    product = facts.read_product(Path(argv[1]))
+    setup, output = Path(argv[2]), Path(argv[3])
+    url = argv[4] if len(argv) == 5 and argv[4] else facts.PLACEHOLDER_INSTALLER_URL
     sha256 = hashlib.sha256(setup.read_bytes()).hexdigest().upper()
     output.mkdir(parents=True, exist_ok=True)
     name = product.package_identifier

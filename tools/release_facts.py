@@ -1,20 +1,19 @@
 """What deployment tools are told about the setup program, in one place.
 
-The product's names and version are read from the C++ sources that the
-program itself is built from, so that the package manifest, the README's
-deployment section and the tests that run its commands cannot drift from
-what the program writes into the registry.
+The product's names and version come from the facts file that the build
+makes (BUILD/facts/product_facts.json: product_facts.json with the version
+of the project() call added), the same facts that the program is built
+from, so that the package manifest, the README's deployment section and the
+tests that run its commands cannot drift from what the program writes into
+the registry.
 """
 from __future__ import annotations
 
-import re
+import json
 from dataclasses import dataclass
 from pathlib import Path
 
 ROOT = Path(__file__).resolve().parent.parent
-IDENTITY_SOURCE = ROOT / "src/base/product_identity.cpp"
-IDENTITY_HEADER = ROOT / "src/base/product_identity.h"
-RUNTIME_VERSION_HEADER = ROOT / "src/prereq/runtime_version.h"
 
 # Not among the program's constants: only the manifest and the README say them.
 LICENSE = "Proprietary"
@@ -22,11 +21,6 @@ SHORT_DESCRIPTION = "The Vidlark desktop application and its browser extension, 
 LOCALE = "en-US"
 MANIFEST_VERSION = "1.10.0"
 PLACEHOLDER_INSTALLER_URL = "https://placeholder.invalid/set-VIDLARK_INSTALLER_URL-when-configuring/VidlarkSetup.exe"
-
-# The general log of every run, beside the error log in the user's temporary folder.
-SETUP_LOG_NAME = "Vidlark-setup.log"
-# Where that log goes at about 1 MB, replacing the one before.
-PREVIOUS_SETUP_LOG_NAME = "Vidlark-setup.previous.log"
 
 # The vendors' own package identifiers of the two prerequisites.
 RUNTIME_PACKAGE = "Microsoft.DotNet.DesktopRuntime.10"
@@ -59,7 +53,9 @@ class Product:
     publisher: str
     setup_file_name: str
     executable_name: str
+    manifest_prefix: str
     error_log_name: str
+    setup_log_name: str
     required_runtime: str
 
     @property
@@ -75,31 +71,26 @@ class Product:
         return "%LOCALAPPDATA%\\" + self.registry_name
 
 
-def _wide_literal(text: str, name: str) -> str:
-    match = re.search(r"(?<!\w)" + re.escape(name) + r'\s*=\s*L"([^"]*)"', text)
-    if not match:
-        raise ValueError(f"{name} not found")
-    return match.group(1)
+def facts_file(build: Path) -> Path:
+    """Where a build folder keeps its facts."""
+    return Path(build) / "facts" / "product_facts.json"
 
 
-def read_product() -> Product:
-    source = IDENTITY_SOURCE.read_text(encoding="utf-8")
-    # The current product's block only; the legacy product follows it.
-    current = source[source.index("CurrentProduct()"):source.index("LegacyProduct()")]
-    header = IDENTITY_HEADER.read_text(encoding="utf-8")
-    runtime = RUNTIME_VERSION_HEADER.read_text(encoding="utf-8")
-    runtime_version = re.search(r'RequiredRuntimeVersion\[\]\s*=\s*L"([^"]*)"', runtime)
-    if not runtime_version:
-        raise ValueError("RequiredRuntimeVersion not found")
+def read_product(path: Path) -> Product:
+    """The current product as a build's facts file describes it."""
+    facts = json.loads(Path(path).read_text(encoding="utf-8"))
+    current, setup = facts["current"], facts["setup"]
     return Product(
-        display_name=_wide_literal(current, ".displayName"),
-        registry_name=_wide_literal(current, ".registryName"),
-        version=_wide_literal(current, ".version"),
-        publisher=_wide_literal(current, ".publisher"),
-        setup_file_name=_wide_literal(current, ".setupFileName"),
-        executable_name=_wide_literal(current, ".executableName"),
-        error_log_name=_wide_literal(header, "ErrorLogName"),
-        required_runtime=runtime_version.group(1),
+        display_name=current["displayName"],
+        registry_name=current["registryName"],
+        version=facts["version"],
+        publisher=current["publisher"],
+        setup_file_name=current["setupFileName"],
+        executable_name=current["executableName"],
+        manifest_prefix=current["manifestPrefix"],
+        error_log_name=setup["errorLogName"],
+        setup_log_name=setup["setupLogName"],
+        required_runtime=facts["requiredRuntimeVersion"],
     )
 
 
@@ -125,8 +116,8 @@ def deployment_commands(product: Product, setup: str, folder: str) -> list[tuple
 def signed_build_commands(root: str, build: str, payload: str, certificate: str, key: str,
                           timestamp_url: str | None, installer_url: str, ca: str) -> list[list[str]]:
     """The release build, as argument vectors."""
-    configure = ["cmake", "-S", root, "-B", build, "-G", "Ninja", "-DVIDLARK_BUILD_TESTS=OFF",
-                 f"-DVIDLARK_PAYLOAD_DIR={payload}",
+    # The release preset carries the toolchain and leaves the tests out.
+    configure = ["cmake", "--preset", "release", "-S", root, "-B", build, f"-DVIDLARK_PAYLOAD_DIR={payload}",
                  f"-DVIDLARK_SIGN_CERTIFICATE={certificate}", f"-DVIDLARK_SIGN_KEY={key}"]
     if timestamp_url is not None:
         configure.append(f"-DVIDLARK_SIGN_TIMESTAMP_URL={timestamp_url}")

@@ -32,7 +32,7 @@ std::vector<std::wstring> ArgumentsAfterProgramName()
 
 std::wstring InstalledNotice()
 {
-    const std::wstring version = L"" VIDLARK_APP_VERSION_TEXT;
+    const std::wstring version = L"" VIDLARK_VERSION_TEXT;
     if (PRIMARYLANGID(GetUserDefaultUILanguage()) == LANG_RUSSIAN) {
         return L"Vidlark установлен.\n\nВерсия " + version +
                L". Vidlark работает вместе со своим расширением для браузера.";

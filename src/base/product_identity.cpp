@@ -1,20 +1,24 @@
 #include "base/product_identity.h"
 
+#include "base/product_version.h"
+
+#include <iterator>
+
 namespace vidlark {
 
 const ProductIdentity& CurrentProduct()
 {
     static const ProductIdentity product{
-        .displayName = L"Vidlark",
-        .registryName = L"Vidlark",
-        .manifestPrefix = L".vidlark",
-        .executableName = L"Vidlark.exe",
-        .shortcutFileName = L"Vidlark.lnk",
-        .setupFileName = L"VidlarkSetup.exe",
-        .version = L"1.6.49",
-        .publisher = L"Orvanta",
-        .hostNames = {L"com.orvanta.vidlark", L"com.orvanta.clip_subtitles"},
-        .extensionOrigin = L"chrome-extension://mkhgpldeconbfaijkpgehmcbldnjoafi/",
+        .displayName = CurrentDisplayName,
+        .registryName = CurrentRegistryName,
+        .manifestPrefix = CurrentManifestPrefix,
+        .executableName = CurrentExecutableName,
+        .shortcutFileName = CurrentShortcutFileName,
+        .setupFileName = CurrentSetupFileName,
+        .version = ProductVersion,
+        .publisher = CurrentPublisher,
+        .hostNames = {std::begin(CurrentHostNames), std::end(CurrentHostNames)},
+        .extensionOrigin = CurrentExtensionOrigin,
     };
     return product;
 }
@@ -22,11 +26,11 @@ const ProductIdentity& CurrentProduct()
 const ProductIdentity& LegacyProduct()
 {
     static const ProductIdentity product{
-        .displayName = L"Orvanta Media Downloader",
-        .registryName = L"OrvantaVurovUdizezariv",
-        .manifestPrefix = L".orvanta-media-downloader",
-        .executableName = L"OrvantaVurovUdizezariv.exe",
-        .shortcutFileName = L"Orvanta Media Downloader.lnk",
+        .displayName = LegacyDisplayName,
+        .registryName = LegacyRegistryName,
+        .manifestPrefix = LegacyManifestPrefix,
+        .executableName = LegacyExecutableName,
+        .shortcutFileName = LegacyShortcutFileName,
         .setupFileName = {},
         .version = {},
         .publisher = {},

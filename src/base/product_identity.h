@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/product_facts.h"
+
 #include <string>
 #include <vector>
 
@@ -19,13 +21,6 @@ struct ProductIdentity {
     std::vector<std::wstring> hostNames;
     std::wstring extensionOrigin;
 };
-
-// Fixed names of the setup program's own files and folders.
-inline constexpr const wchar_t* StagingFolderName = L"app";            // payload, inside the job's folder
-inline constexpr const wchar_t* TempFolderPrefix = L"VidlarkSetup-";  // + process id, in %TEMP%
-inline constexpr const wchar_t* UninstallerCopyName = L"VidlarkSetup-uninstall.exe";
-inline constexpr const wchar_t* ErrorLogName = L"Vidlark-bootstrapper-error.log";
-inline constexpr const wchar_t* RuntimeLogName = L"Vidlark-setup-runtime.log";
 
 const ProductIdentity& CurrentProduct();
 const ProductIdentity& LegacyProduct();

@@ -1,6 +1,7 @@
 #include "base/setup_log.h"
 
 #include "base/log_file.h"
+#include "base/product_facts.h"
 #include "base/text_conversion.h"
 #include "base/unique_handle.h"
 
@@ -10,8 +11,6 @@
 namespace vidlark {
 
 namespace {
-
-constexpr const wchar_t* SetupLogName = L"Vidlark-setup.log";
 
 // Every run appends a few kilobytes; past this the log goes aside to one
 // previous file, so that a machine that runs setup daily keeps its disk.

@@ -1,6 +1,7 @@
 #include "prereq/desktop_runtime.h"
 
 #include "base/errors.h"
+#include "base/product_facts.h"
 #include "base/unique_handle.h"
 #include "prereq/download.h"
 #include "prereq/download_settings.h"

@@ -1,6 +1,7 @@
 #include "prereq/download.h"
 
 #include "base/errors.h"
+#include "base/product_version.h"
 #include "base/unique_handle.h"
 
 #include <windows.h>
@@ -13,7 +14,6 @@ namespace vidlark {
 
 namespace {
 
-constexpr wchar_t UserAgent[] = L"VidlarkSetup/1.6.49";
 constexpr int TimeoutMs = 30000;
 constexpr DWORD TransferBufferSize = 131072;
 
@@ -79,7 +79,7 @@ void DownloadFile(const std::wstring& url, const std::wstring& destinationPath, 
     const UrlParts parts = CrackHttpsUrl(url);
 
     LoadCertificateLibraryFromSystemFolder();
-    UniqueHttpHandle session(WinHttpOpen(UserAgent, WINHTTP_ACCESS_TYPE_AUTOMATIC_PROXY, WINHTTP_NO_PROXY_NAME,
+    UniqueHttpHandle session(WinHttpOpen(SetupUserAgent, WINHTTP_ACCESS_TYPE_AUTOMATIC_PROXY, WINHTTP_NO_PROXY_NAME,
                                          WINHTTP_NO_PROXY_BYPASS, /* dwFlags */ 0));
     if (!session) {
         ThrowLastError(L"Could not initialize the network connection");

@@ -2,6 +2,7 @@
 // itself: its version resource, its subsystem, and one version across the
 // program and its extension.
 
+#include "base/product_version.h"
 #include "support/host_process.h"
 #include "support/executable_image.h"
 #include "support/temp_folder.h"
@@ -21,8 +22,8 @@ TEST(ExecutableImage, VersionResourceNamesTheProduct)
         {L"ProductName", L"Vidlark"},
         {L"CompanyName", L"Orvanta"},
         {L"FileDescription", L"Vidlark"},
-        {L"ProductVersion", L"1.6.49"},
-        {L"FileVersion", L"1.6.49.0"},
+        {L"ProductVersion", ProductVersion},
+        {L"FileVersion", L"" VIDLARK_FILE_VERSION_TEXT},
     };
     for (const auto& [name, value] : expected) {
         EXPECT_EQ(ReadVersionString(VIDLARK_TEST_APP_EXE, name), value) << testing::PrintToString(std::wstring(name));

@@ -4,6 +4,7 @@
 
 #include "installation_fixture.h"
 
+#include "base/product_version.h"
 #include "base/text_conversion.h"
 #include "support/host_process.h"
 
@@ -64,7 +65,7 @@ TEST_F(BrowserView, EachRegistrationStartsAHostThatAnswersAPing)
             ASSERT_TRUE(host.Send(Frame(R"({"type":"ping","id":7})")));
             const std::optional<json> reply = host.ReadReply();
             ASSERT_TRUE(reply) << "no answer from " << Utf8(executable);
-            EXPECT_EQ(*reply, json({{"type", "pong"}, {"id", 7}, {"version", "1.6.49"}}));
+            EXPECT_EQ(*reply, json({{"type", "pong"}, {"id", 7}, {"version", VIDLARK_VERSION_TEXT}}));
             host.CloseInput();
             EXPECT_EQ(host.WaitForExit(), 0u);
         }

@@ -1,4 +1,5 @@
 #include "setup_fixture.h"
+#include "base/product_version.h"
 #include "support/executable_image.h"
 
 #include <map>
@@ -12,11 +13,11 @@ TEST(SetupExecutable, CarriesTheExactVersionStrings)
     const std::map<std::wstring, std::wstring> expected = {
         {L"CompanyName", L"Orvanta"},
         {L"FileDescription", L"Vidlark Setup"},
-        {L"FileVersion", L"1.6.49.0"},
+        {L"FileVersion", L"" VIDLARK_FILE_VERSION_TEXT},
         {L"InternalName", L"Vidlark_Setup.exe"},
         {L"OriginalFilename", L"Vidlark_Setup.exe"},
         {L"ProductName", L"Vidlark Setup"},
-        {L"ProductVersion", L"1.6.49"},
+        {L"ProductVersion", ProductVersion},
     };
     for (const auto& [name, value] : expected) {
         // Language 1033, Unicode: the block that the version block declares.

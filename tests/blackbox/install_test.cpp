@@ -1,5 +1,6 @@
 #include "installation_fixture.h"
 
+#include "base/product_version.h"
 #include "base/text_conversion.h"
 
 #include <winternl.h>
@@ -118,7 +119,7 @@ TEST_F(SilentInstall, LeavesExactlyItsFilesManifestsRegistrationsAndShortcuts)
         for (const std::wstring& host : HostNames) {
             expected.files[host + L".json"] = HostManifestBytes(folder, host);
         }
-        expected.files[L".vidlark-install.json"] = "{\n  \"product\": \"Vidlark\",\n  \"version\": \"1.6.49\"\n}";
+        expected.files[L".vidlark-install.json"] = "{\n  \"product\": \"Vidlark\",\n  \"version\": \"" VIDLARK_VERSION_TEXT "\"\n}";
         expected.files[L".vidlark-files.json"] = FilesManifestBytes();
 
         for (size_t index = 0; index < HostKeys.size(); ++index) {
@@ -128,7 +129,7 @@ TEST_F(SilentInstall, LeavesExactlyItsFilesManifestsRegistrationsAndShortcuts)
         const std::wstring setup = Quoted(folder + L"\\VidlarkSetup.exe");
         expected.entryValues = {
             {L"DisplayName", L"Vidlark"},
-            {L"DisplayVersion", L"1.6.49"},
+            {L"DisplayVersion", ProductVersion},
             {L"Publisher", L"Orvanta"},
             {L"InstallLocation", folder},
             {L"DisplayIcon", folder + L"\\Vidlark.exe"},

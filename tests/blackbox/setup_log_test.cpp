@@ -1,5 +1,6 @@
 #include "installation_fixture.h"
 
+#include "base/product_version.h"
 #include "base/unique_handle.h"
 
 #include <optional>
@@ -40,7 +41,7 @@ TEST_F(SetupLogFile, ASilentInstallLogsItsCommandLineEveryStepAndItsResult)
 
     const std::vector<std::string> lines = SetupLogLines(setup.id);
     ASSERT_FALSE(lines.empty()) << "nothing in " << SetupLog();
-    EXPECT_EQ(lines.front().rfind("Vidlark Setup 1.6.49 started: ", 0), 0u) << lines.front();
+    EXPECT_EQ(lines.front().rfind("Vidlark Setup " VIDLARK_VERSION_TEXT " started: ", 0), 0u) << lines.front();
     EXPECT_NE(lines.front().find(Utf8(arguments)), std::string::npos) << lines.front();
     EXPECT_TRUE(HasLine(lines, "Installing into " + Utf8(folder)));
     EXPECT_EQ(EndedSteps(lines), (std::vector<std::string>{

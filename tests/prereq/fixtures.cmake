@@ -36,18 +36,18 @@ function(vidlark_prereq_fixture name)
   set(FIXTURE_TRANSLATION "${F_TRANSLATION}")
   configure_file(${prereq_tools}/prereq_fixtures/version.rc.in ${CMAKE_CURRENT_BINARY_DIR}/fixtures/${name}.rc @ONLY)
   add_executable(${name} ${prereq_fixture_source} ${CMAKE_CURRENT_BINARY_DIR}/fixtures/${name}.rc)
-  target_link_libraries(${name} PRIVATE advapi32 crypt32)
+  target_link_libraries(${name} PRIVATE vidlark_build_options advapi32 crypt32)
   target_link_options(${name} PRIVATE -municode -static)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/fixtures)
 endfunction()
 
 set(us_english "VALUE \"Translation\", 0x0409, 1200")
-set(runtime_product "Microsoft Windows Desktop Runtime 10.0.12 (x64)")
+set(runtime_product "Microsoft Windows Desktop Runtime ${VIDLARK_REQUIRED_RUNTIME_VERSION} (x64)")
 vidlark_prereq_fixture(fixture_runtime BLOCK 040904b0 COMPANY "Microsoft Corporation"
-  PRODUCT ${runtime_product} DESCRIPTION ${runtime_product} VERSION 10.0.12.51209
+  PRODUCT ${runtime_product} DESCRIPTION ${runtime_product} VERSION ${VIDLARK_REQUIRED_RUNTIME_VERSION}.51209
   TRANSLATION "  BLOCK \"VarFileInfo\"\n  BEGIN\n    ${us_english}\n  END")
 vidlark_prereq_fixture(fixture_runtime_short_version BLOCK 040904b0 COMPANY "Microsoft Corporation"
-  PRODUCT ${runtime_product} DESCRIPTION ${runtime_product} VERSION 10.0.12
+  PRODUCT ${runtime_product} DESCRIPTION ${runtime_product} VERSION ${VIDLARK_REQUIRED_RUNTIME_VERSION}
   TRANSLATION "  BLOCK \"VarFileInfo\"\n  BEGIN\n    ${us_english}\n  END")
 vidlark_prereq_fixture(fixture_runtime_other_release BLOCK 040904b0 COMPANY "Microsoft Corporation"
   PRODUCT "Microsoft Windows Desktop Runtime 10.0.11 (x64)" DESCRIPTION "Microsoft Windows Desktop Runtime 10.0.11 (x64)"
@@ -69,7 +69,7 @@ vidlark_prereq_fixture(fixture_empty_first BLOCK 041904b0 COMPANY "" PRODUCT "" 
   TRANSLATION "  BLOCK \"VarFileInfo\"\n  BEGIN\n    VALUE \"Translation\", 0x0419, 1200, 0x0409, 1200\n  END")
 # No version resource at all; also the trust and tamper helper.
 add_executable(prereq_fixture ${prereq_fixture_source})
-target_link_libraries(prereq_fixture PRIVATE advapi32 crypt32)
+target_link_libraries(prereq_fixture PRIVATE vidlark_build_options advapi32 crypt32)
 target_link_options(prereq_fixture PRIVATE -municode -static)
 set_target_properties(prereq_fixture PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/fixtures)
 
@@ -111,7 +111,7 @@ add_custom_target(prereq_fixtures DEPENDS ${prereq_installers}
 # signed runtime stand-in (a macro of the generated header).
 set(VIDLARK_TEST_SERVER https://127.0.0.1:${VIDLARK_TEST_HTTPS_PORT})
 vidlark_add_download_settings(vidlark_test_download_settings
-  ${VIDLARK_TEST_SERVER}/files/served/windowsdesktop-runtime-10.0.12-win-x64.exe
+  ${VIDLARK_TEST_SERVER}/files/served/${VIDLARK_RUNTIME_INSTALLER_NAME}
   VIDLARK_FIXTURE_RUNTIME_SHA512
   ${VIDLARK_TEST_SERVER}/redirect/served/MicrosoftEdgeWebview2Setup.exe)
 target_compile_options(vidlark_test_download_settings PRIVATE -include ${prereq_digest_header})

@@ -19,11 +19,11 @@ from release_rig import (ROOT, Checks, Wine, clean_folder, error_log, expand, fa
 def main(argv: list[str]) -> int:
     build, wine_run, prefix = Path(argv[1]), argv[2], argv[3]
     wine = Wine(wine_run, prefix)
-    product = facts.read_product()
+    product = facts.read_product(facts.facts_file(build))
     checks = Checks()
 
     readme = subprocess.run([sys.executable, str(ROOT / "tools/deployment_readme.py"), "--check",
-                             str(ROOT / "README.md")], capture_output=True, text=True)
+                             str(facts.facts_file(build)), str(ROOT / "README.md")], capture_output=True, text=True)
     checks.expect(readme.returncode == 0, "README: " + readme.stdout.strip())
 
     key = product.uninstall_key

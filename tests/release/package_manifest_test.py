@@ -59,7 +59,7 @@ def merged_switches(installer: dict) -> dict[str, str]:
 def main(argv: list[str]) -> int:
     build, wine_run, prefix = Path(argv[1]), argv[2], argv[3]
     wine = Wine(wine_run, prefix)
-    product = facts.read_product()
+    product = facts.read_product(facts.facts_file(build))
     checks = Checks()
 
     manifests = load_manifests(build / "package-manifest", product.package_identifier)

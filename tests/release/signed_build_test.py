@@ -97,7 +97,7 @@ def main(argv: list[str]) -> int:
 
 def check_signed_build(build: Path, wine_run: str, prefix: str, payload: str, trust_helper: str, work: Path) -> int:
     wine = Wine(wine_run, prefix)
-    product = facts.read_product()
+    product = facts.read_product(facts.facts_file(build))
     checks = Checks()
     release = build / "signed-release"
     certificates = work / "certificates"

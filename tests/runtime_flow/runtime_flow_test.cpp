@@ -2,6 +2,7 @@
 // verification of the signed stand-in installer, which "installs" the runtime
 // by writing its registration, and the setup program's own process.
 #include "base/errors.h"
+#include "base/product_facts.h"
 #include "base/text_conversion.h"
 #include "install/setup_job.h"
 #include "prereq/desktop_runtime.h"
@@ -21,7 +22,7 @@
 namespace vidlark {
 namespace {
 
-constexpr wchar_t InstallerName[] = L"windowsdesktop-runtime-10.0.12-win-x64.exe";
+constexpr const wchar_t* InstallerName = RuntimeInstallerFileName;
 const std::wstring EnglishFinal =
     L".NET Desktop Runtime 10 could not be downloaded or installed. Check your internet connection and retry setup. ";
 const std::wstring RussianFinal =

@@ -1,5 +1,6 @@
 #include "support/prerequisite_rig.h"
 
+#include "base/product_facts.h"
 #include "support/temp_folder.h"
 
 #include <fstream>
@@ -43,7 +44,7 @@ std::filesystem::path FixtureProgram(const std::wstring& name)
 
 void ServeRuntimeInstaller(const std::wstring& installer)
 {
-    Serve(installer, L"windowsdesktop-runtime-10.0.12-win-x64.exe");
+    Serve(installer, RuntimeInstallerFileName);
 }
 
 void ServeWebViewBootstrapper(const std::wstring& installer)

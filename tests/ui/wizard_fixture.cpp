@@ -1,5 +1,6 @@
 #include "ui/wizard_fixture.h"
 
+#include "base/product_facts.h"
 #include "payload/folder_removal.h"
 #include "support/prerequisite_rig.h"
 
@@ -111,7 +112,7 @@ HWND WizardTest::StartWizard(const std::wstring& arguments, const std::wstring& 
 
 std::wstring WizardTest::RuntimeFailingProgram()
 {
-    std::filesystem::remove(ServedFile(L"windowsdesktop-runtime-10.0.12-win-x64.exe"));
+    std::filesystem::remove(ServedFile(RuntimeInstallerFileName));
     return VIDLARK_TEST_LOCAL_SETUP_EXE;
 }
 
