@@ -8,9 +8,6 @@
 
 namespace vidlark {
 
-// The downloaded installer, in the job's temporary folder.
-inline constexpr const wchar_t* RuntimeInstallerFileName = L"windowsdesktop-runtime-10.0.12-win-x64.exe";
-
 // Makes sure the .NET Desktop Runtime 10 is present: detects it and, when it
 // is missing (or forced), downloads, verifies and installs it in up to three
 // attempts. In the runtime-download test mode it stops after verification.
