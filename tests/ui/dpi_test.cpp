@@ -283,10 +283,11 @@ TEST_F(WizardDpi, At192DpiEveryPageIsScaledAndNoTextIsCut)
 // needs more lines than the status box has.
 TEST_F(WizardDpi, AFailureNamingALongPathWrapsAndGrowsTheWindow)
 {
-    const std::wstring blocker = temp / L"blocked";
-    WriteFileBytes(blocker, "a file, not a folder");
-    const std::wstring segment = L"Видеотека-" + std::wstring(70, L'a');
-    const std::wstring folder = blocker + L"\\" + segment + L"\\" + segment + L"\\Vidlark";
+    // A file where the payload's extension folder must go: the run fails at
+    // the copy, with a message that names the whole path.
+    const std::wstring segment = L"Видеотека-" + std::wstring(60, L'a');
+    const std::wstring folder = temp / (segment + L"\\" + segment + L"\\Vidlark");
+    WriteFileBytes(folder + L"\\extension", "a file, not a folder");
     for (const int dpi : {96, 144}) {
         SCOPED_TRACE(std::to_string(dpi) + " DPI");
         SetDpi(dpi);
