@@ -166,7 +166,7 @@ std::vector<LeftLegacyEntry> MigrateDataFolder(const std::wstring& legacyFolder,
         return left;
     }
     RemoveEndedRunsWorkFolders(applicationFolder);
-    PartialCopies copies{.applicationFolder = applicationFolder};
+    PartialCopies copies{.applicationFolder = applicationFolder, .workFolder = {}};
     const ScopeExit removeCopies([&] { RemovePartialCopies(copies); });
     MergeFolder(legacyFolder, copies, /* relativeFolder */ L"", classify, left);
     return left;

@@ -79,7 +79,7 @@ void StartPassiveRun(UiState& state, const std::wstring& language, WorkerLaunche
         // A folder refused before any run (a drive root): a failure of this
         // run all the same, shown and logged as one.
         EnterProgressPage(state);
-        EndPassiveRun(state, WorkerResult{1, failure.Message()});
+        EndPassiveRun(state, WorkerResult{.status = 1, .message = failure.Message(), .installFolder = {}});
         return;
     }
     StartWorker(state, launch);
