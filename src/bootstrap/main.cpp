@@ -24,8 +24,6 @@
 namespace vidlark {
 namespace {
 
-constexpr DWORD WaitPidTimeoutMs = 30000;
-
 constexpr const wchar_t* UnexpectedFailure = L"Unexpected setup error.";
 
 int FailSilently(const std::wstring& message, int exitCode = 1)

@@ -28,6 +28,9 @@ bool IsApplicationExecutableName(std::wstring_view executableName);
 // names on either side match too.
 bool IsDirectlyInFolder(std::wstring_view imagePath, std::wstring_view folder);
 
+// How long a run waits for the process that --wait-pid names to end.
+inline constexpr DWORD WaitPidTimeoutMs = 30000;
+
 // Waits up to `timeoutMs` for the process to end; one that cannot be opened
 // (gone already, or not ours to watch) is not waited for.
 void WaitForProcessEnd(uint32_t processId, DWORD timeoutMs);

@@ -22,9 +22,6 @@ namespace vidlark {
 
 namespace {
 
-// As long as the entry point waits for a --wait-pid process.
-constexpr DWORD FirstProcessEndWaitMs = 30000;
-
 // Owned-file removal deletes the files manifest and then the marker; an
 // uninstall stopped between the two leaves a marker that no later removal
 // would touch, since without the list it removes nothing. It goes here, once
@@ -113,7 +110,7 @@ void RunUninstallFlow(const std::wstring& installFolder, uint32_t sparedProcessI
     }
     RemoveInstallation(installFolder, sparedProcessId, ProcessImagePath(waiting.id));
     waiting.tellOutcome(0);
-    WaitForProcessEnd(waiting.id, FirstProcessEndWaitMs);
+    WaitForProcessEnd(waiting.id, WaitPidTimeoutMs);
     if (!PathExists(InstallManifestPath(installFolder, CurrentProduct().manifestPrefix))) {
         return;  // nothing was held back
     }

@@ -74,7 +74,7 @@ void StartWorker(UiState& state, WorkerLauncher launch)
         launch(std::move(capture));
     } catch (const std::system_error&) {
         // No thread, so no result will ever come: the run failed here.
-        const WorkerResult failed{1, UnexpectedFailure};
+        const WorkerResult failed{.status = 1, .message = UnexpectedFailure, .installFolder = {}};
         TellFirstProcess(state.handOver.firstProcess, failed);
         if (state.options.passive) {
             EndPassiveRun(state, failed);

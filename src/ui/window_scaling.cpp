@@ -222,7 +222,7 @@ void LayOutWindow(UiState& state)
     if (rescaled) {
         UseLayoutDpi(state, dpi);
     }
-    const PageLayout layout = LayOutAt(state, state.dpi, state.font);
+    const PageLayout layout = LayOutAt(state, state.dpi, state.font.Get());
     for (size_t index = 0; index < state.placed.size(); ++index) {
         MoveIfChanged(state.placed[index].control, layout.controls[index]);
     }
