@@ -71,8 +71,9 @@ TEST_F(RegisteredCommand, ModifyPathRepairsInPlace)
     const std::wstring folder = temp / L"Vid lark";
     ASSERT_TRUE(Install(folder));
     const InstallationState clean = CaptureState(folder);
-    for (const wchar_t* file : {L"Vidlark.exe", L"extension\\manifest.json", L"com.orvanta.vidlark.json",
-                                L".vidlark-files.json"}) {
+    // The files manifest stays: without it the folder owns nothing, and the
+    // repair would refuse the files it finds there.
+    for (const wchar_t* file : {L"Vidlark.exe", L"extension\\manifest.json", L"com.orvanta.vidlark.json"}) {
         std::filesystem::remove(folder + L"\\" + file);
     }
     RegDeleteTreeW(HKEY_CURRENT_USER, HostKeys[1].c_str());

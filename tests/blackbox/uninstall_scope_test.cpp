@@ -1,5 +1,7 @@
 #include "installation_fixture.h"
 
+#include "payload/folder_removal.h"
+
 namespace vidlark::test {
 namespace {
 
@@ -8,11 +10,17 @@ using UninstallScope = InstallationTest;
 TEST_F(UninstallScope, AnEarlierInstallationLeavesTheEntryAndShortcutsOfTheLaterOne)
 {
     // The entry and the shortcuts have one fixed place each, so the later
-    // installation has taken them over.
+    // installation has taken them over. The later install removes the earlier
+    // one itself; one left behind (its removal failed, or it came back from a
+    // backup) is put back here.
     const std::wstring earlier = temp / L"A";
     const std::wstring later = temp / L"B";
+    const std::wstring saved = temp / L"A-saved";
     ASSERT_TRUE(Install(earlier));
+    std::filesystem::copy(earlier, saved, std::filesystem::copy_options::recursive);
     ASSERT_TRUE(Install(later));
+    RemoveFolderTree(earlier);
+    std::filesystem::copy(saved, earlier, std::filesystem::copy_options::recursive);
     const InstallationState laterState = CaptureState(later);
     ASSERT_EQ(laterState.entryValues.at(L"InstallLocation"), later);
     ASSERT_EQ(laterState.shortcuts.size(), 2u);
