@@ -32,8 +32,14 @@
 # of ROUNDS runs (default 3) after one warm-up run each; every run writes
 # into a fresh folder, removed after it outside the timing.
 #
+# With BASELINE=REVISION, the setup program of that revision of this
+# repository (built from the same payloads, in whatever form it packs them)
+# is measured too, as "base", beside the others in the same rounds: the cost
+# of a change, side by side with the build before it.
+#
 #   bench/install_benchmark.sh [WORK_FOLDER]        default: <repo>/build-install-bench
 #   ROUNDS=1 PAYLOADS="20mb-2000 200mb-2000 pe-200mb" bench/install_benchmark.sh
+#   BASELINE=0fddcee bench/install_benchmark.sh
 #
 # The payloads hold the stand-in Vidlark.exe (the install refuses another
 # product's executable). The prefix has both runtimes registered as their
@@ -50,6 +56,7 @@ pe_source=/usr/lib/x86_64-linux-gnu/wine/x86_64-windows
 # are compared for memory.
 read -r -a payloads <<<"${PAYLOADS:-20mb-2000 200mb-2000 20mb-9999 pe-200mb}"
 setups=(zlib stored)
+baseline=${BASELINE:-}
 peers=(stored zlib lzma)
 
 log() { echo "== $*" >&2; }
@@ -72,6 +79,13 @@ for payload in "${payloads[@]}"; do
   esac
 done
 
+if [ -n "$baseline" ]; then
+  log "unpacking $baseline"
+  rm -rf "$work/baseline-source"
+  mkdir -p "$work/baseline-source"
+  git -C "$repo" archive "$baseline" | tar -x -C "$work/baseline-source"
+fi
+
 # One build folder, pointed at each payload in turn: only the packing, the
 # resource and the link are redone. The stand-in application comes first, so
 # that each payload carries a Vidlark.exe with the product's version resource.
@@ -93,6 +107,14 @@ for payload in "${payloads[@]}"; do
     cmake --build "$work/setup" --target VidlarkSetup >/dev/null
     cp "$work/setup/VidlarkSetup.exe" "$work/VidlarkSetup-$payload-$form.exe"
   done
+
+  if [ -n "$baseline" ]; then
+    log "building the setup program of $baseline with the $payload payload"
+    cmake -S "$work/baseline-source" -B "$work/baseline" -G Ninja -DVIDLARK_BUILD_TESTS=OFF \
+      -DVIDLARK_PAYLOAD_DIR="$work/payload-$payload" >/dev/null
+    cmake --build "$work/baseline" --target VidlarkSetup >/dev/null
+    cp "$work/baseline/VidlarkSetup.exe" "$work/VidlarkSetup-$payload-base.exe"
+  fi
 
   for form in "${peers[@]}"; do
     log "building the peer installer with the $payload payload, $form"
@@ -190,6 +212,10 @@ measure_round() {
   times[setup-uninstall]+=" $elapsed_ms"
   run_once setup-stored "$payload" "stored-$tag"
   times[setup-stored]+=" $elapsed_ms"
+  if [ -n "$baseline" ]; then
+    run_once setup-base "$payload" "base-$tag"
+    times[setup-base]+=" $elapsed_ms"
+  fi
   run_once copy "$payload" "copy-$tag"
   times[copy]+=" $elapsed_ms"
   for form in stored lzma; do
@@ -227,6 +253,8 @@ for payload in "${payloads[@]}"; do
     "peer-$payload-zlib" "peer-$payload-lzma"; do
     row+=" $(stat -c %s "$work/$file.exe")"
   done
+  # shellcheck disable=SC2086
+  [ -z "$baseline" ] || row+=" $(median ${times[setup-base]}) $(stat -c %s "$work/VidlarkSetup-$payload-base.exe")"
   results+=("$row")
 done
 # The installations' registrations stay in this prefix only; their files
@@ -237,7 +265,7 @@ echo "Setup program sizes (MiB; payload in MiB as files)"
 printf '%-11s %-6s %-8s %-11s %-11s %-11s %-11s %-10s %s\n' payload files payload "ours zlib" "ours stored" \
   "peer stored" "peer zlib" "peer lzma" "ours zlib/peer zlib"
 for row in "${results[@]}"; do
-  read -r payload files _ _ _ _ _ _ _ _ _ ours_zlib ours_stored peer_stored peer_zlib peer_lzma <<<"$row"
+  read -r payload files _ _ _ _ _ _ _ _ _ ours_zlib ours_stored peer_stored peer_zlib peer_lzma _ <<<"$row"
   bytes=$(du -sb "$work/payload-$payload" | cut -f1)
   awk -v payload="$payload" -v files="$files" -v bytes="$bytes" -v oz="$ours_zlib" -v os="$ours_stored" \
     -v ps="$peer_stored" -v pz="$peer_zlib" -v pl="$peer_lzma" 'BEGIN { m = 1048576
@@ -270,6 +298,17 @@ for row in "${results[@]}"; do
   esac
   echo "$line"
 done
+if [ -n "$baseline" ]; then
+  echo
+  echo "Against $baseline (ms, medians of $rounds; sizes in MiB)"
+  printf '%-11s %-7s %-7s %-7s %-7s %-9s %-9s %s\n' payload zlib stored base "z/base" "s/base" "size" "base size"
+  for row in "${results[@]}"; do
+    read -r payload _ zlib stored _ _ _ _ _ _ _ ours_zlib _ _ _ _ base base_size <<<"$row"
+    awk -v payload="$payload" -v z="$zlib" -v s="$stored" -v b="$base" -v oz="$ours_zlib" -v bs="$base_size" 'BEGIN {
+      printf "%-11s %-7d %-7d %-7d %-7.2f %-7.2f %-9.2f %.2f\n", payload, z, s, b, z / b, s / b, oz / 1048576,
+        bs / 1048576 }'
+  done
+fi
 read -r _ _ _ _ _ _ _ _ _ _ small_peak _ <<<"${results[0]}"
 read -r _ _ _ _ _ _ _ _ _ _ large_peak _ <<<"${results[1]}"
 awk -v a="$small_peak" -v b="$large_peak" 'BEGIN {

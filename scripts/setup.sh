@@ -4,7 +4,7 @@ set -euo pipefail
 
 packages=(
   cmake ninja-build python3
-  g++-mingw-w64-x86-64-posix mingw-w64-tools binutils-mingw-w64-x86-64 libz-mingw-w64-dev
+  g++-mingw-w64-x86-64-posix mingw-w64-tools binutils-mingw-w64-x86-64 libz-mingw-w64-dev zopfli
   wine wine64
   xvfb
   nlohmann-json3-dev googletest

@@ -6,9 +6,10 @@ per file the path length, the data length, the UTF-8 relative path with "/"
 separators and the file's bytes.
 
 Compressed form ("VLPAKZ01"), with --deflate: the same, with the file's size
-after the data length; the data is the file as a zlib stream (level 9), or the
-file itself where the stream would not be shorter. Data as long as the size
-is the file itself.
+after the data length; the data is the file as a zlib stream, or the file
+itself where the stream would not be shorter. Data as long as the size is the
+file itself. The streams come from zopfli, which spends time once here to
+write deflate data some 4 % shorter than zlib's best that zlib reads as fast.
 
 Files are taken in a fixed order (paths sorted by their UTF-8 bytes) so the
 same folder always gives the same archive.
@@ -18,7 +19,9 @@ same folder always gives the same archive.
 """
 import concurrent.futures
 import os
+import shutil
 import struct
+import subprocess
 import sys
 import zlib
 
@@ -101,13 +104,22 @@ def read_stored(full):
         return source.read()
 
 
-def read_deflated(full):
+def zopfli_program():
+    program = shutil.which("zopfli")
+    if program is None:
+        raise PackError("zopfli is missing: run scripts/setup.sh")
+    return program
+
+
+def read_deflated(full, zopfli):
     """(size, data): the file as a zlib stream, or as it is where that is no shorter."""
     data = read_stored(full)
-    # Memory level 9 gives a few bytes less than the default at no cost to
-    # the reader; zlib's own header and checksum let it refuse damaged data.
-    compressor = zlib.compressobj(9, zlib.DEFLATED, 15, 9)
-    stream = compressor.compress(data) + compressor.flush()
+    # zlib's quick answer first: data it cannot shorten (media, archives)
+    # is not worth zopfli's time.
+    if len(zlib.compress(data, 6)) >= len(data):
+        return len(data), data
+    # zlib format (header and Adler-32) so that the reader refuses damaged data.
+    stream = subprocess.run([zopfli, "--zlib", "--i1", "-c", full], check=True, stdout=subprocess.PIPE).stdout
     return len(data), stream if len(stream) < len(data) else data
 
 
@@ -115,10 +127,14 @@ def write_archive(output, entries, deflate=False):
     temporary = output + ".part"
     with open(temporary, "wb") as out, concurrent.futures.ThreadPoolExecutor() as pool:
         out.write((COMPRESSED_MAGIC if deflate else MAGIC) + struct.pack("<I", len(entries)))
-        # zlib lets go of the interpreter while it works: files compress side
-        # by side, and are written in archive order.
+        # Files compress side by side, one process each, and are written in
+        # archive order.
         fulls = [full for _, full in entries]
-        contents = pool.map(read_deflated, fulls) if deflate else map(read_stored, fulls)
+        if deflate:
+            zopfli = zopfli_program()
+            contents = pool.map(lambda full: read_deflated(full, zopfli), fulls, chunksize=1)
+        else:
+            contents = map(read_stored, fulls)
         for (relative, _), content in zip(entries, contents):
             path_bytes = relative.encode("utf-8")
             if deflate:
