@@ -3,7 +3,9 @@
 # into what each reader takes: a header for the C++ code and the resource
 # scripts, the extension's manifest, and a JSON file for the release tools.
 
-set(VIDLARK_FACTS_SOURCE ${PROJECT_SOURCE_DIR}/product_facts.json)
+# Found from this file, so that the benchmarks' own project can include it.
+get_filename_component(facts_root ${CMAKE_CURRENT_LIST_DIR} DIRECTORY)
+set(VIDLARK_FACTS_SOURCE ${facts_root}/product_facts.json)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${VIDLARK_FACTS_SOURCE})
 file(READ ${VIDLARK_FACTS_SOURCE} VIDLARK_FACTS_JSON)
 
@@ -52,7 +54,7 @@ set(VIDLARK_RUNTIME_INSTALLER_NAME "windowsdesktop-runtime-${VIDLARK_REQUIRED_RU
 # Included as "base/product_facts.h" and "base/product_version.h".
 set(VIDLARK_FACTS_DIR ${CMAKE_BINARY_DIR}/facts)
 foreach(header product_facts.h product_version.h)
-  configure_file(${PROJECT_SOURCE_DIR}/src/base/${header}.in ${VIDLARK_FACTS_DIR}/base/${header} @ONLY)
+  configure_file(${facts_root}/src/base/${header}.in ${VIDLARK_FACTS_DIR}/base/${header} @ONLY)
 endforeach()
 
 # The release tools' copy: the same document with the version added. Written
