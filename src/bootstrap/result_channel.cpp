@@ -1,17 +1,23 @@
 #include "bootstrap/result_channel.h"
 
 #include "base/errors.h"
+#include "base/product_facts.h"
 
 #include <string>
+#include <string_view>
 
 namespace vidlark {
 
 namespace {
 
+// Named after the uninstaller's copy that posts to them (its file name
+// without ".exe"), so that the product's name is written in its facts alone.
 // "Local\": the copy runs in the first process's session.
 std::wstring ChannelName(const wchar_t* kind, uint32_t firstProcessId)
 {
-    return std::wstring(L"Local\\VidlarkSetup-uninstall-") + kind + L"-" + std::to_wstring(firstProcessId);
+    const std::wstring_view copyName = UninstallerCopyName;
+    const std::wstring_view copyStem = copyName.substr(0, copyName.rfind(L'.'));
+    return L"Local\\" + std::wstring(copyStem) + L"-" + kind + L"-" + std::to_wstring(firstProcessId);
 }
 
 // Reads or writes the one code in the mapping; false when it cannot be mapped.

@@ -106,7 +106,6 @@ EarlierInstallation ReadEarlierInstallation(const std::wstring& installFolder, c
     if (!PathExists(filesManifest)) {
         return earlier;
     }
-    earlier.listed = true;
     earlier.ownedFiles = FilesManifestEntries(ReadJsonFile(filesManifest));
     // An entry the removal would refuse must stop the install now, before it
     // is carried into a list that no uninstall could then act on.

@@ -10,8 +10,7 @@ namespace vidlark {
 
 // What the installation already in a folder owns, as its manifests say.
 struct EarlierInstallation {
-    bool present = false;                // the marker names this product
-    bool listed = false;                 // and its files manifest is there
+    bool present = false;                 // the marker names this product
     std::vector<std::string> ownedFiles;  // its files manifest's entries, as written
 };
 

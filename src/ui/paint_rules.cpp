@@ -20,36 +20,6 @@ double RelativeLuminance(COLORREF color)
 
 }  // namespace
 
-Palette DarkPalette()
-{
-    constexpr COLORREF text = RGB(246, 247, 249);
-    // The brightest red is kept where no text lies on it: under light text it
-    // reads at 3.7:1 only, so the button takes a deeper red (4.8:1).
-    constexpr COLORREF accent = RGB(255, 0, 51);
-    return {
-        .background = RGB(16, 18, 22),
-        .text = text,
-        .panel = RGB(26, 29, 36),
-        .selectedItem = RGB(37, 44, 56),
-        .selectedText = text,
-        .selectionMark = accent,
-        .progress = accent,
-        .progressTrack = RGB(37, 44, 56),
-        .primary = RGB(220, 0, 44),
-        .primaryPressed = RGB(190, 0, 38),
-        .primaryBorder = RGB(255, 72, 103),
-        .secondary = RGB(34, 39, 51),
-        .secondaryPressed = RGB(17, 20, 26),
-        .secondaryBorder = RGB(125, 137, 158),
-        .buttonText = text,
-        .pressedText = text,
-        .disabled = RGB(20, 23, 29),
-        .disabledBorder = RGB(39, 45, 55),
-        .disabledText = RGB(89, 98, 113),
-        .focusRing = text,
-    };
-}
-
 Palette PaletteFor(const ColorScheme& scheme)
 {
     if (!scheme.highContrast) {

@@ -339,6 +339,12 @@ TEST_F(RuntimeFlow, AnUninstallWithoutEitherRuntimeDownloadsNothing)
         ASSERT_EQ(test::RunProgram(VIDLARK_TEST_LOCAL_SETUP_EXE, L"--silent " + DirArgumentOf(install), 120000), 0u)
             << WideToUtf8(ErrorLogText());
     }
+    // The checks after the uninstall mean something only if the install put
+    // these very files there.
+    const std::wstring program = install + L"\\Vidlark.exe";
+    const std::wstring marker = install + L"\\.vidlark-install.json";
+    ASSERT_TRUE(std::filesystem::exists(program));
+    ASSERT_TRUE(std::filesystem::exists(marker));
     ASSERT_FALSE(IsDesktopRuntimeInstalled());
     // Both are there to be had: only the uninstall's own choice keeps them away.
     test::ServeRuntimeInstaller(L"runtime-signed.exe");
@@ -355,8 +361,8 @@ TEST_F(RuntimeFlow, AnUninstallWithoutEitherRuntimeDownloadsNothing)
     EXPECT_EQ(test::CountRequests(L"/MicrosoftEdgeWebview2Setup.exe"), bootstrappers);
     EXPECT_EQ(test::ReadFixtureCount(L"RuntimeStarts"), 0u);
     EXPECT_EQ(test::ReadFixtureCount(L"WebViewStarts"), 0u);
-    EXPECT_FALSE(std::filesystem::exists(install + L"\Vidlark.exe"));
-    EXPECT_FALSE(std::filesystem::exists(install + L"\.vidlark-install.json"));
+    EXPECT_FALSE(std::filesystem::exists(program));
+    EXPECT_FALSE(std::filesystem::exists(marker));
 }
 
 // The same step from a Downloads folder holding planted copies of the system

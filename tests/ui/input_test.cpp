@@ -1,5 +1,7 @@
 #include "ui/wizard_fixture.h"
 
+#include "ui/paint_rules.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -12,8 +14,8 @@ namespace {
 using WizardKeyboard = WizardTest;
 using WizardInput = WizardTest;
 
-constexpr Rgb Background{16, 18, 22};
-constexpr Rgb Text{246, 247, 249};
+constexpr Rgb Background = RgbOf(DarkPalette().background);
+constexpr Rgb Text = RgbOf(DarkPalette().text);
 
 RECT AreaOf(HWND window, HWND control)
 {
@@ -52,8 +54,7 @@ int SystemControlRing(const Picture& picture, HWND window, int id)
     const RECT area = AreaOf(window, Control(window, id));
     if (id == BrowseButtonId) {
         const COLORREF text = GetSysColor(COLOR_BTNTEXT);
-        return CountColour(picture, {area.left + 3, area.top + 6, area.left + 5, area.bottom - 6},
-                           {GetRValue(text), GetGValue(text), GetBValue(text)});
+        return CountColour(picture, {area.left + 3, area.top + 6, area.left + 5, area.bottom - 6}, RgbOf(text));
     }
     return CountColour(picture, {area.right - 2, area.top + 2, area.right, area.bottom - 2}, Text);
 }

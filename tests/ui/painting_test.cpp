@@ -1,22 +1,26 @@
 #include "ui/wizard_fixture.h"
 
+#include "ui/paint_rules.h"
+#include "variants/high_contrast_theme.h"
+
 namespace vidlark::test {
 namespace {
 
-constexpr Rgb Background{16, 18, 22};
-constexpr Rgb Text{246, 247, 249};
-constexpr Rgb ListBackground{26, 29, 36};
-constexpr Rgb SelectedItem{37, 44, 56};  // also the progress bar's background
-constexpr Rgb Accent{255, 0, 51};  // the progress bar and the selected language's bar
-constexpr Rgb Primary{220, 0, 44};
-constexpr Rgb AccentPressed{190, 0, 38};
-constexpr Rgb AccentBorder{255, 72, 103};
-constexpr Rgb Secondary{34, 39, 51};
-constexpr Rgb SecondaryPressed{17, 20, 26};
-constexpr Rgb SecondaryBorder{125, 137, 158};
-constexpr Rgb Disabled{20, 23, 29};
-constexpr Rgb DisabledBorder{39, 45, 55};
-constexpr Rgb DisabledText{89, 98, 113};
+constexpr Palette Dark = DarkPalette();
+constexpr Rgb Background = RgbOf(Dark.background);
+constexpr Rgb Text = RgbOf(Dark.text);
+constexpr Rgb ListBackground = RgbOf(Dark.panel);
+constexpr Rgb SelectedItem = RgbOf(Dark.selectedItem);  // also the progress bar's background
+constexpr Rgb Accent = RgbOf(Dark.progress);  // the progress bar and the selected language's bar
+constexpr Rgb Primary = RgbOf(Dark.primary);
+constexpr Rgb AccentPressed = RgbOf(Dark.primaryPressed);
+constexpr Rgb AccentBorder = RgbOf(Dark.primaryBorder);
+constexpr Rgb Secondary = RgbOf(Dark.secondary);
+constexpr Rgb SecondaryPressed = RgbOf(Dark.secondaryPressed);
+constexpr Rgb SecondaryBorder = RgbOf(Dark.secondaryBorder);
+constexpr Rgb Disabled = RgbOf(Dark.disabled);
+constexpr Rgb DisabledBorder = RgbOf(Dark.disabledBorder);
+constexpr Rgb DisabledText = RgbOf(Dark.disabledText);
 
 using WizardPainting = WizardTest;
 
@@ -226,9 +230,9 @@ TEST_F(WizardPainting, ButtonStatesHaveTheirOwnFillBorderAndText)
 }
 
 // The colours of the high-contrast black theme that the test build sees.
-constexpr Rgb ContrastWindow{0, 0, 0};
-constexpr Rgb ContrastText{255, 255, 255};
-constexpr Rgb ContrastHighlight{26, 235, 255};
+constexpr Rgb ContrastWindow = RgbOf(HighContrastBlackTheme.window);
+constexpr Rgb ContrastText = RgbOf(HighContrastBlackTheme.windowText);
+constexpr Rgb ContrastHighlight = RgbOf(HighContrastBlackTheme.highlight);
 
 // Both buttons in the theme's button colours, with an edge in its text colour.
 void ExpectContrastButtons(const Picture& picture, HWND window)

@@ -1,5 +1,7 @@
 #include "ui/wizard_fixture.h"
 
+#include "ui/paint_rules.h"
+
 namespace vidlark::test {
 namespace {
 
@@ -222,7 +224,8 @@ TEST_F(WizardRun, UninstallEndsWithDoneAndFinishOnTheOptionsPageSize)
         const Picture picture = CaptureClient(window);
         SaveScreenshot(picture, std::wstring(texts->name) + L"-uninstalled");
         const RECT bar = {25, 191, 535, 197};
-        EXPECT_EQ(Describe(DominantColour(picture, bar)), Describe(Rgb{255, 0, 51})) << "the full bar in the accent";
+        EXPECT_EQ(Describe(DominantColour(picture, bar)), Describe(RgbOf(DarkPalette().progress)))
+            << "the full bar in the accent";
         EXPECT_EQ(FindChild(window, L"Button", texts->launch), nullptr);
         EXPECT_FALSE(std::filesystem::exists(folder + L"\\.vidlark-install.json"));
         EXPECT_FALSE(std::filesystem::exists(folder + L"\\Vidlark.exe"));

@@ -17,6 +17,12 @@ struct Rgb {
 };
 std::string Describe(Rgb colour);
 
+// A colour the program paints with, as the pictures hold it.
+constexpr Rgb RgbOf(COLORREF colour)
+{
+    return {GetRValue(colour), GetGValue(colour), GetBValue(colour)};
+}
+
 // A window's client area as it is on the screen, 8 bits per channel.
 struct Picture {
     int width = 0;

@@ -6,77 +6,82 @@
 
 namespace vidlark::test {
 
+// Written out here, not taken from the program's own table, so that a wrong
+// text in the program fails the wizard tests instead of being compared with
+// itself. Named fields: a field added or moved cannot shift every text.
 const WizardTexts English{
-    L"en",
-    0,
-    L"Select language",
-    L"Installer language",
-    L"Continue",
-    L"Close",
-    L"Installation folder",
-    L"Browse...",
-    L"Desktop shortcut",
-    L"Start menu shortcut",
-    L"Install",
-    L"Repair",
-    L"Uninstall",
-    L"Preparing setup...",
-    L"Retry",
-    L"Finish",
-    L"Done.",
-    L"Open extension folder",
-    L"Launch Vidlark",
-    L"Vidlark extension for Google Chrome\r\n"
-    L"\r\n"
-    L"Open chrome://extensions and enable Developer mode.\r\n"
-    L"\r\n"
-    L"First installation:\r\n"
-    L"Click Load unpacked and select the extension folder below.\r\n"
-    L"\r\n"
-    L"Already installed? The extension needs to be reloaded too:\r\n"
-    L"Click the circular Reload arrow on the Vidlark card.\r\n"
-    L"Then refresh any open video pages.",
-    L"Downloading .NET Desktop Runtime 10 (",
-    L".NET Desktop Runtime 10 could not be downloaded or installed. Check your internet connection and retry setup. ",
-    L"Waiting for another Vidlark setup to finish...",
-    L"Back",
+    .name = L"en",
+    .listIndex = 0,
+    .languageTitle = L"Select language",
+    .installerLanguage = L"Installer language",
+    .continueText = L"Continue",
+    .closeText = L"Close",
+    .installationFolder = L"Installation folder",
+    .browse = L"Browse...",
+    .desktopShortcut = L"Desktop shortcut",
+    .startMenuShortcut = L"Start menu shortcut",
+    .install = L"Install",
+    .repair = L"Repair",
+    .uninstall = L"Uninstall",
+    .preparing = L"Preparing setup...",
+    .retry = L"Retry",
+    .finish = L"Finish",
+    .done = L"Done.",
+    .openExtensionFolder = L"Open extension folder",
+    .launch = L"Launch Vidlark",
+    .instructions =
+        L"Vidlark extension for Google Chrome\r\n"
+        L"\r\n"
+        L"Open chrome://extensions and enable Developer mode.\r\n"
+        L"\r\n"
+        L"First installation:\r\n"
+        L"Click Load unpacked and select the extension folder below.\r\n"
+        L"\r\n"
+        L"Already installed? The extension needs to be reloaded too:\r\n"
+        L"Click the circular Reload arrow on the Vidlark card.\r\n"
+        L"Then refresh any open video pages.",
+    .downloadingRuntime = L"Downloading .NET Desktop Runtime 10 (",
+    .runtimeFailed = L".NET Desktop Runtime 10 could not be downloaded or installed. Check your internet connection and retry setup. ",
+    .waitingForOtherRun = L"Waiting for another Vidlark setup to finish...",
+    .back = L"Back",
 };
 
 const WizardTexts Russian{
-    L"ru",
-    1,
-    L"Выбор языка",
-    L"Язык установщика",
-    L"Продолжить",
-    L"Закрыть",
-    L"Папка установки",
-    L"Обзор...",
-    L"Ярлык на рабочем столе",
-    L"Ярлык в меню Пуск",
-    L"Установить",
-    L"Восстановить",
-    L"Удалить",
-    L"Подготовка установки...",
-    L"Повторить",
-    L"Готово",
-    L"Готово.",
-    L"Открыть папку расширения",
-    L"Запустить Vidlark",
-    L"Расширение Vidlark для Google Chrome\r\n"
-    L"\r\n"
-    L"Откройте chrome://extensions и включите «Режим разработчика».\r\n"
-    L"\r\n"
-    L"Первая установка:\r\n"
-    L"Нажмите «Загрузить распакованное расширение»\r\n"
-    L"и выберите папку extension, указанную ниже.\r\n"
-    L"\r\n"
-    L"Расширение уже установлено? Его тоже нужно обновить:\r\n"
-    L"Нажмите значок круглой стрелки «Перезагрузить» на карточке\r\n"
-    L"Vidlark. Затем обновите открытые страницы с видео.",
-    L"Скачиваю .NET Desktop Runtime 10 (",
-    L"Не удалось скачать или установить .NET Desktop Runtime 10. Проверьте интернет и повторите установку. ",
-    L"Жду, пока закончится другая установка Vidlark...",
-    L"Назад",
+    .name = L"ru",
+    .listIndex = 1,
+    .languageTitle = L"Выбор языка",
+    .installerLanguage = L"Язык установщика",
+    .continueText = L"Продолжить",
+    .closeText = L"Закрыть",
+    .installationFolder = L"Папка установки",
+    .browse = L"Обзор...",
+    .desktopShortcut = L"Ярлык на рабочем столе",
+    .startMenuShortcut = L"Ярлык в меню Пуск",
+    .install = L"Установить",
+    .repair = L"Восстановить",
+    .uninstall = L"Удалить",
+    .preparing = L"Подготовка установки...",
+    .retry = L"Повторить",
+    .finish = L"Готово",
+    .done = L"Готово.",
+    .openExtensionFolder = L"Открыть папку расширения",
+    .launch = L"Запустить Vidlark",
+    .instructions =
+        L"Расширение Vidlark для Google Chrome\r\n"
+        L"\r\n"
+        L"Откройте chrome://extensions и включите «Режим разработчика».\r\n"
+        L"\r\n"
+        L"Первая установка:\r\n"
+        L"Нажмите «Загрузить распакованное расширение»\r\n"
+        L"и выберите папку extension, указанную ниже.\r\n"
+        L"\r\n"
+        L"Расширение уже установлено? Его тоже нужно обновить:\r\n"
+        L"Нажмите значок круглой стрелки «Перезагрузить» на карточке\r\n"
+        L"Vidlark. Затем обновите открытые страницы с видео.",
+    .downloadingRuntime = L"Скачиваю .NET Desktop Runtime 10 (",
+    .runtimeFailed = L"Не удалось скачать или установить .NET Desktop Runtime 10. Проверьте интернет и повторите установку. ",
+    .waitingForOtherRun = L"Жду, пока закончится другая установка Vidlark...",
+    .back = L"Назад",
 };
 
 void WizardTest::TearDown()

@@ -24,18 +24,19 @@ TEST(ButtonColors, DisabledWinsOverPressedAndEachStateHasItsColours)
         COLORREF border;
         COLORREF text;
     };
+    constexpr Palette p = DarkPalette();
     const Case cases[] = {
-        {true, false, false, RGB(220, 0, 44), RGB(255, 72, 103), RGB(246, 247, 249)},
-        {true, false, true, RGB(190, 0, 38), RGB(255, 72, 103), RGB(246, 247, 249)},
-        {false, false, false, RGB(34, 39, 51), RGB(125, 137, 158), RGB(246, 247, 249)},
-        {false, false, true, RGB(17, 20, 26), RGB(125, 137, 158), RGB(246, 247, 249)},
-        {true, true, false, RGB(20, 23, 29), RGB(39, 45, 55), RGB(89, 98, 113)},
-        {true, true, true, RGB(20, 23, 29), RGB(39, 45, 55), RGB(89, 98, 113)},
-        {false, true, false, RGB(20, 23, 29), RGB(39, 45, 55), RGB(89, 98, 113)},
-        {false, true, true, RGB(20, 23, 29), RGB(39, 45, 55), RGB(89, 98, 113)},
+        {true, false, false, p.primary, p.primaryBorder, p.buttonText},
+        {true, false, true, p.primaryPressed, p.primaryBorder, p.pressedText},
+        {false, false, false, p.secondary, p.secondaryBorder, p.buttonText},
+        {false, false, true, p.secondaryPressed, p.secondaryBorder, p.pressedText},
+        {true, true, false, p.disabled, p.disabledBorder, p.disabledText},
+        {true, true, true, p.disabled, p.disabledBorder, p.disabledText},
+        {false, true, false, p.disabled, p.disabledBorder, p.disabledText},
+        {false, true, true, p.disabled, p.disabledBorder, p.disabledText},
     };
     for (const Case& c : cases) {
-        const ButtonColors colors = ColorsForButton(DarkPalette(), c.primary, c.disabled, c.pressed);
+        const ButtonColors colors = ColorsForButton(p, c.primary, c.disabled, c.pressed);
         SCOPED_TRACE(testing::Message() << "primary " << c.primary << " disabled " << c.disabled << " pressed " << c.pressed);
         EXPECT_EQ(colors.fill, c.fill);
         EXPECT_EQ(colors.border, c.border);
@@ -162,8 +163,8 @@ TEST(Palette, HighContrastPaintsWithTheThemesColoursAndTheDarkLookOtherwise)
 TEST(TitleBar, TheOlderAttributeIsAskedOnlyWhenTheCurrentOneIsRefused)
 {
     using Request = std::pair<DWORD, DWORD>;
-    const DWORD background = RGB(16, 18, 22);
-    const DWORD text = RGB(246, 247, 249);
+    const DWORD background = DarkPalette().background;
+    const DWORD text = DarkPalette().text;
     const DWORD systemColour = 0xFFFFFFFF;
     struct Case {
         const char* what;

@@ -1,4 +1,5 @@
 #include "ui/color_scheme.h"
+#include "high_contrast_theme.h"
 
 namespace vidlark {
 
@@ -7,19 +8,7 @@ namespace vidlark {
 // which Wine always reports off.
 ColorScheme ReadColorScheme()
 {
-    return {
-        .highContrast = true,
-        .system =
-            {
-                .window = RGB(0, 0, 0),
-                .windowText = RGB(255, 255, 255),
-                .highlight = RGB(26, 235, 255),
-                .highlightText = RGB(0, 0, 0),
-                .buttonFace = RGB(0, 0, 0),
-                .buttonText = RGB(255, 255, 255),
-                .grayText = RGB(63, 242, 63),
-            },
-    };
+    return {.highContrast = true, .system = HighContrastBlackTheme};
 }
 
 }  // namespace vidlark
