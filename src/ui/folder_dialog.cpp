@@ -18,10 +18,15 @@ bool IsExistingFolder(const std::wstring& path)
 }
 
 // The dialog's own start is the desktop; once it is ready, it is moved to
-// the folder that `data` names.
+// the folder that `data` names. Wine's dialog, asked only to select a folder
+// that was made shortly before, stops part of the way down the tree (at the
+// user's profile, or the desktop); expanding the tree to the folder first
+// makes the selection reach it. On Windows the expansion is only what the
+// selection would do anyway.
 int CALLBACK SelectStartFolder(HWND dialog, UINT message, LPARAM /* lParam */, LPARAM data)
 {
     if (message == BFFM_INITIALIZED && data != 0) {
+        SendMessageW(dialog, BFFM_SETEXPANDED, /* path, not an item list */ TRUE, data);
         SendMessageW(dialog, BFFM_SETSELECTIONW, /* path, not an item list */ TRUE, data);
     }
     return 0;
