@@ -3,10 +3,13 @@
 #include "base/path_text.h"
 #include "base/unique_handle.h"
 
+#include <commctrl.h>
 #include <objbase.h>
 #include <shlobj.h>
 
 #include <exception>
+#include <iterator>
+#include <string_view>
 
 namespace vidlark {
 namespace {
@@ -17,12 +20,45 @@ bool IsExistingFolder(const std::wstring& path)
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
+BOOL CALLBACK FindTreeView(HWND child, LPARAM found)
+{
+    wchar_t className[32] = {};
+    GetClassNameW(child, className, static_cast<int>(std::size(className)));
+    if (std::wstring_view(className) != WC_TREEVIEWW) {
+        return TRUE;
+    }
+    *reinterpret_cast<HWND*>(found) = child;
+    return FALSE;
+}
+
+// Wine's dialog shrinks its tree when it lays itself out, after the start
+// folder was selected, and does not scroll again: the selected folder sat
+// below the visible rows. The timer fires once the dialog is laid out; where
+// the row is in view already, nothing moves.
+void CALLBACK ShowSelectedFolder(HWND dialog, UINT /* message */, UINT_PTR timer, DWORD /* time */)
+{
+    KillTimer(dialog, timer);
+    HWND tree = nullptr;
+    EnumChildWindows(dialog, FindTreeView, reinterpret_cast<LPARAM>(&tree));
+    if (tree != nullptr) {
+        TreeView_EnsureVisible(tree, TreeView_GetSelection(tree));
+    }
+}
+
 // The dialog's own start is the desktop; once it is ready, it is moved to
-// the folder that `data` names.
+// the folder that `data` names. Wine's dialog, asked only to select a folder
+// that was made shortly before, stops part of the way down the tree (at the
+// user's profile, or the desktop); expanding the tree to the folder first
+// makes the selection reach it. On Windows the expansion is only what the
+// selection would do anyway.
 int CALLBACK SelectStartFolder(HWND dialog, UINT message, LPARAM /* lParam */, LPARAM data)
 {
     if (message == BFFM_INITIALIZED && data != 0) {
+        SendMessageW(dialog, BFFM_SETEXPANDED, /* path, not an item list */ TRUE, data);
         SendMessageW(dialog, BFFM_SETSELECTIONW, /* path, not an item list */ TRUE, data);
+        // An identifier of the dialog's own timers (small numbers) would be
+        // replaced by this one; an address is none of them.
+        SetTimer(dialog, reinterpret_cast<UINT_PTR>(&ShowSelectedFolder), /* uElapse */ 0, ShowSelectedFolder);
     }
     return 0;
 }

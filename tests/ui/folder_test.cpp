@@ -156,6 +156,51 @@ TEST_F(WizardFolder, BackAfterAFailedRunReturnsToTheOptionsPageWithTheFolderAndT
     }
 }
 
+// The dialog is confirmed with "OK" as it opened, without a step through
+// its tree: what it hands back is the folder it started at, whose row it
+// shows selected. The first row is
+// the process's first dialog on folders made just before, the case where
+// Wine's dialog loses a start given as a selection alone.
+TEST_F(WizardFolder, BrowseOpensAtTheFolderInTheBoxOrItsNearestExistingParent)
+{
+    std::filesystem::create_directories(temp / L"Browse\\Existing");
+    struct Case {
+        std::wstring typed;
+        std::wstring start;
+        const wchar_t* picture;
+    };
+    const Case cases[] = {
+        {temp / L"Browse\\Existing", temp / L"Browse\\Existing", L"folder-dialog-existing"},
+        {temp / L"Browse\\Missing\\Vidlark", temp / L"Browse", L"folder-dialog-parent"},
+    };
+    const HWND window = StartWizard(L"");
+    ASSERT_NE(window, nullptr);
+    ChooseLanguage(window, English);
+    for (const auto& [typed, start, picture] : cases) {
+        SCOPED_TRACE(Narrow(typed));
+        TypeFolder(window, typed);
+        ClickWithoutWaiting(Control(window, BrowseButtonId));
+        const HWND dialog = WaitForDialog(setup.id, WindowWaitMs);
+        ASSERT_NE(dialog, nullptr) << "no folder dialog";
+        EXPECT_EQ(GetWindow(dialog, GW_OWNER), window) << "the dialog is not the wizard's";
+        // The selected folder's highlighted row is on screen, not scrolled
+        // away below the tree's visible rows.
+        const Picture shown = CaptureClient(dialog);
+        SaveScreenshot(shown, picture);
+        const COLORREF highlight = GetSysColor(COLOR_HIGHLIGHT);
+        EXPECT_GT(CountColour(shown, {0, 0, shown.width, shown.height},
+                              {GetRValue(highlight), GetGValue(highlight), GetBValue(highlight)}),
+                  300)
+            << "no selected row in view";
+        PostMessageW(dialog, WM_COMMAND, IDOK, 0);
+        ASSERT_TRUE(WaitUntil([&] { return !IsWindow(dialog); }, 10000)) << "the dialog stayed";
+        EXPECT_EQ(_wcsicmp(TextOf(Control(window, FolderEditId)).c_str(), start.c_str()), 0)
+            << "opened at " << Narrow(TextOf(Control(window, FolderEditId)));
+    }
+    RequestClose(window);
+    EXPECT_EQ(WaitForExit(setup, 30000), 0u);
+}
+
 // Another window takes the activation and gives it back: the control that
 // had the focus has it again, so the keys go on where they were.
 TEST_F(WizardFolder, AnActivationRoundTripKeepsTheFocusedControl)
