@@ -7,12 +7,19 @@
 
 #include <windows.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
+#include <exception>
 #include <filesystem>
 #include <functional>
+#include <mutex>
 #include <optional>
+#include <system_error>
+#include <thread>
 #include <utility>
+#include <vector>
 
 namespace vidlark {
 
@@ -27,6 +34,8 @@ constexpr char CompressedMagic[] = {'V', 'L', 'P', 'A', 'K', 'Z', '0', '1'};
 constexpr size_t MagicSize = sizeof(StoredMagic);
 constexpr uint32_t MaxEntryCount = 10000;
 constexpr uint32_t MaxPathLength = 4096;
+// Each thread of the read pass's check holds an inflater and its buffer.
+constexpr unsigned MaxCheckThreads = 8;
 
 // Walks the archive front to back; `Remaining` is what has not been consumed.
 class ArchiveReader {
@@ -120,6 +129,51 @@ void WalkArchive(std::span<const std::byte> archive, const std::function<void(ui
     }
 }
 
+// Inflates every compressed file once, to nothing: a damaged file must stop
+// an install here, before anything outside its temporary folder changes, not
+// halfway through the installation folder. The files are shared out among
+// the processors at hand, since the install waits for all of them.
+void CheckDeflatedEntries(const std::vector<PayloadEntry>& entries)
+{
+    std::atomic<size_t> next = 0;
+    std::atomic<bool> failed = false;
+    std::mutex failureLock;
+    std::exception_ptr failure;
+    const auto check = [&] {
+        try {
+            Inflater inflater;
+            for (size_t index = next++; index < entries.size() && !failed; index = next++) {
+                const PayloadEntry& entry = entries[index];
+                if (IsDeflated(entry)) {
+                    inflater.Inflate(entry.data, entry.size, [](std::span<const std::byte>) {});
+                }
+            }
+        } catch (...) {
+            const std::lock_guard lock(failureLock);
+            if (!failure) {
+                failure = std::current_exception();
+            }
+            failed = true;
+        }
+    };
+    const unsigned processors = std::max(1U, std::thread::hardware_concurrency());
+    std::vector<std::thread> helpers;
+    for (unsigned helper = 1; helper < std::min(processors, MaxCheckThreads); ++helper) {
+        try {
+            helpers.emplace_back(check);
+        } catch (const std::system_error&) {
+            break;  // fewer threads only make the check slower
+        }
+    }
+    check();
+    for (std::thread& helper : helpers) {
+        helper.join();
+    }
+    if (failure) {
+        std::rethrow_exception(failure);
+    }
+}
+
 }  // namespace
 
 PayloadTargets::PayloadTargets(std::wstring destination) : resolver_(std::move(destination)) {}
@@ -172,18 +226,10 @@ void WritePayloadFile(const std::wstring& path, const PayloadEntry& entry, Infla
 std::vector<PayloadEntry> ReadPayloadArchive(std::span<const std::byte> archive)
 {
     std::vector<PayloadEntry> entries;
-    Inflater inflater;
     WalkArchive(
         archive, [&](uint32_t count) { entries.reserve(count); },
-        [&](PayloadEntry entry) {
-            // Inflated once to nothing: a damaged file must stop an install
-            // here, before anything outside its temporary folder changes,
-            // not halfway through the installation folder.
-            if (IsDeflated(entry)) {
-                inflater.Inflate(entry.data, entry.size, [](std::span<const std::byte>) {});
-            }
-            entries.push_back(std::move(entry));
-        });
+        [&](PayloadEntry entry) { entries.push_back(std::move(entry)); });
+    CheckDeflatedEntries(entries);
     return entries;
 }
 
