@@ -64,19 +64,24 @@ std::vector<PayloadEntry> StagePayload(const std::wstring& stagingFolder)
 
 // The link rules guard every target, so a folder link planted in the
 // installation folder stops the copy instead of letting it write wherever
-// the link points.
+// the link points. Every target is prepared first, in archive order; the
+// files, no two of which name the same file, are then written side by side.
 void WritePayloadFiles(const std::vector<PayloadEntry>& payload, const std::wstring& installFolder)
 {
     PayloadTargets installed(installFolder);
-    Inflater inflater;
+    std::vector<std::wstring> targets;
+    targets.reserve(payload.size());
     for (const PayloadEntry& entry : payload) {
-        const PayloadTarget target = installed.Prepare(entry.relativePath);
+        PayloadTarget target = installed.Prepare(entry.relativePath);
         // A folder made by this run holds only what it wrote: nothing to clear.
         if (!target.inNewFolder) {
             PrepareOwnedTarget(target.path);
         }
-        WritePayloadFile(target.path, entry, inflater);
+        targets.push_back(std::move(target.path));
     }
+    ForEachEntryInParallel(payload.size(), [&](size_t index, Inflater& inflater) {
+        WritePayloadFile(targets[index], payload[index], inflater);
+    });
 }
 
 // std::filesystem::copy_file cannot replace a file under mingw: file identity

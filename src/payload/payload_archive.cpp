@@ -34,8 +34,8 @@ constexpr char CompressedMagic[] = {'V', 'L', 'P', 'A', 'K', 'Z', '0', '1'};
 constexpr size_t MagicSize = sizeof(StoredMagic);
 constexpr uint32_t MaxEntryCount = 10000;
 constexpr uint32_t MaxPathLength = 4096;
-// Each thread of the read pass's check holds an inflater and its buffer.
-constexpr unsigned MaxCheckThreads = 8;
+// Each thread that inflates holds an inflater and its buffer.
+constexpr size_t MaxInflatingThreads = 8;
 
 // Walks the archive front to back; `Remaining` is what has not been consumed.
 class ArchiveReader {
@@ -129,51 +129,6 @@ void WalkArchive(std::span<const std::byte> archive, const std::function<void(ui
     }
 }
 
-// Inflates every compressed file once, to nothing: a damaged file must stop
-// an install here, before anything outside its temporary folder changes, not
-// halfway through the installation folder. The files are shared out among
-// the processors at hand, since the install waits for all of them.
-void CheckDeflatedEntries(const std::vector<PayloadEntry>& entries)
-{
-    std::atomic<size_t> next = 0;
-    std::atomic<bool> failed = false;
-    std::mutex failureLock;
-    std::exception_ptr failure;
-    const auto check = [&] {
-        try {
-            Inflater inflater;
-            for (size_t index = next++; index < entries.size() && !failed; index = next++) {
-                const PayloadEntry& entry = entries[index];
-                if (IsDeflated(entry)) {
-                    inflater.Inflate(entry.data, entry.size, [](std::span<const std::byte>) {});
-                }
-            }
-        } catch (...) {
-            const std::lock_guard lock(failureLock);
-            if (!failure) {
-                failure = std::current_exception();
-            }
-            failed = true;
-        }
-    };
-    const unsigned processors = std::max(1U, std::thread::hardware_concurrency());
-    std::vector<std::thread> helpers;
-    for (unsigned helper = 1; helper < std::min(processors, MaxCheckThreads); ++helper) {
-        try {
-            helpers.emplace_back(check);
-        } catch (const std::system_error&) {
-            break;  // fewer threads only make the check slower
-        }
-    }
-    check();
-    for (std::thread& helper : helpers) {
-        helper.join();
-    }
-    if (failure) {
-        std::rethrow_exception(failure);
-    }
-}
-
 }  // namespace
 
 PayloadTargets::PayloadTargets(std::wstring destination) : resolver_(std::move(destination)) {}
@@ -191,6 +146,45 @@ PayloadTarget PayloadTargets::Prepare(std::string_view relativePath)
 bool IsDeflated(const PayloadEntry& entry)
 {
     return entry.data.size() != entry.size;
+}
+
+void ForEachEntryInParallel(size_t count, const std::function<void(size_t index, Inflater& inflater)>& work)
+{
+    std::atomic<size_t> next = 0;
+    std::atomic<bool> failed = false;
+    std::mutex failureLock;
+    std::exception_ptr failure;
+    const auto run = [&] {
+        try {
+            Inflater inflater;
+            for (size_t index = next++; index < count && !failed; index = next++) {
+                work(index, inflater);
+            }
+        } catch (...) {
+            const std::lock_guard lock(failureLock);
+            if (!failure) {
+                failure = std::current_exception();
+            }
+            failed = true;
+        }
+    };
+    const size_t processors = std::max(1U, std::thread::hardware_concurrency());
+    const size_t threads = std::min({count, processors, MaxInflatingThreads});
+    std::vector<std::thread> helpers;
+    for (size_t helper = 1; helper < threads; ++helper) {
+        try {
+            helpers.emplace_back(run);
+        } catch (const std::system_error&) {
+            break;  // fewer threads only take longer
+        }
+    }
+    run();
+    for (std::thread& helper : helpers) {
+        helper.join();
+    }
+    if (failure) {
+        std::rethrow_exception(failure);
+    }
 }
 
 // Stored bytes go to disk straight from the archive memory in one write, and
@@ -229,7 +223,14 @@ std::vector<PayloadEntry> ReadPayloadArchive(std::span<const std::byte> archive)
     WalkArchive(
         archive, [&](uint32_t count) { entries.reserve(count); },
         [&](PayloadEntry entry) { entries.push_back(std::move(entry)); });
-    CheckDeflatedEntries(entries);
+    // Every compressed file inflated once, to nothing: a damaged file must
+    // stop an install here, before anything outside its temporary folder
+    // changes, not halfway through the installation folder.
+    ForEachEntryInParallel(entries.size(), [&](size_t index, Inflater& inflater) {
+        if (IsDeflated(entries[index])) {
+            inflater.Inflate(entries[index].data, entries[index].size, [](std::span<const std::byte>) {});
+        }
+    });
     return entries;
 }
 

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -24,6 +25,12 @@ struct PayloadEntry {
 
 // Whether the entry's bytes are a zlib stream rather than the file itself.
 bool IsDeflated(const PayloadEntry& entry);
+
+// Calls `work` once for every index below `count`, on as many threads as
+// there are processors (at most 8, this one among them), each thread with an
+// inflater of its own, and returns once every call has ended. The first
+// failure stops the handing out of indices and is thrown here.
+void ForEachEntryInParallel(size_t count, const std::function<void(size_t index, Inflater& inflater)>& work);
 
 // Reads every entry of an archive held in memory, stored ("VLPAK001") or
 // compressed ("VLPAKZ01"), and checks the text of its path by the owned-path
