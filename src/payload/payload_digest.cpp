@@ -3,11 +3,13 @@
 #include "base/errors.h"
 #include "base/unique_handle.h"
 #include "payload/payload_archive.h"
+#include "payload/sha256_instructions.h"
 
 #include <windows.h>
 #include <bcrypt.h>
 
 #include <algorithm>
+#include <optional>
 
 namespace vidlark {
 
@@ -42,6 +44,14 @@ std::span<const std::byte> EmbeddedPayloadDigest()
 }  // namespace
 
 Sha256Digest ComputeSha256(std::span<const std::byte> bytes)
+{
+    if (const std::optional<Sha256Digest> digest = Sha256WithShaInstructions(bytes)) {
+        return *digest;
+    }
+    return ComputeSha256WithProvider(bytes);
+}
+
+Sha256Digest ComputeSha256WithProvider(std::span<const std::byte> bytes)
 {
     UniqueHashAlgorithm algorithm;
     CheckHashStatus(BCryptOpenAlgorithmProvider(algorithm.Put(), BCRYPT_SHA256_ALGORITHM, nullptr, 0));
