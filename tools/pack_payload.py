@@ -3,19 +3,26 @@
 
 Stored form ("VLPAK001"): the magic, a 32-bit little-endian entry count, then
 per file the path length, the data length, the UTF-8 relative path with "/"
-separators and the file's bytes.
+separators and the file's bytes. Files are taken in a fixed order (paths
+sorted by their UTF-8 bytes).
 
-Compressed form ("VLPAKZ01"), with --deflate: the same, with the file's size
-after the data length; the data is the file as a zlib stream, or the file
-itself where the stream would not be shorter. Data as long as the size is the
-file itself. The streams come from zopfli, which spends time once here to
-write deflate data some 4 % shorter than zlib's best that zlib reads as fast.
+Compressed form ("VLPAKS01"), with --compress: the files in solid blocks.
+After the magic and the entry count, the block count and per block its held
+length and its size; then per file the path length, the size, the block, the
+offset in the block and the path; then the blocks' held bytes, back to back
+(all integers 32-bit little-endian). A block's files follow each other in
+archive order and fill it exactly. Each block is one zstd frame at the
+strongest level with long-distance matching, or the files as they are where
+the frame would not be shorter (held length equal to the size). Files come
+like with like (the executable first, which the install reads before the
+rest, then by extension, by name, by path) so that the frames see what
+resembles them; every frame is decoded again here, with the setup program's
+window limit, and must give back exactly the bytes it packed.
 
-Files are taken in a fixed order (paths sorted by their UTF-8 bytes) so the
-same folder always gives the same archive.
+The same folder always gives the same archive.
 
-  pack_payload.py [--deflate] FOLDER OUTPUT    pack FOLDER
-  pack_payload.py --empty OUTPUT               a stored archive with no entries
+  pack_payload.py [--compress] FOLDER OUTPUT    pack FOLDER
+  pack_payload.py --empty OUTPUT                a stored archive with no entries
 """
 import concurrent.futures
 import os
@@ -23,10 +30,20 @@ import shutil
 import struct
 import subprocess
 import sys
-import zlib
+import tempfile
 
 MAGIC = b"VLPAK001"
-COMPRESSED_MAGIC = b"VLPAKZ01"
+BLOCK_MAGIC = b"VLPAKS01"
+# Files are gathered into a block until it holds this much; a larger file
+# makes a block of its own. Blocks are decoded side by side, one per
+# processor, and each decoding thread holds a block's window: 8 MiB keeps a
+# 200 MB payload in some 25 blocks for the processors to share and the
+# install's memory small, and loses little of what larger blocks would gain.
+BLOCK_TARGET = 8 << 20
+# The farthest a frame looks back (2^23 bytes): the setup program's decoder
+# refuses frames with a larger window (BlockDecoder::MaxWindowLog).
+WINDOW_LOG = 23
+ZSTD_LEVEL = ["--ultra", "-22", f"--long={WINDOW_LOG}"]
 MAX_ENTRIES = 10000
 MAX_PATH_BYTES = 4096
 # Names that Windows opens as a device in any folder, whatever their extension.
@@ -90,60 +107,115 @@ def check_one_file_per_name(paths):
         folders |= parents
 
 
-def pack(folder, output, deflate=False):
+def pack(folder, output, compress=False):
     if not os.path.isfile(os.path.join(folder, "Vidlark.exe")):
         raise PackError(f"{folder} has no top-level Vidlark.exe")
     entries = collect(folder)
     if len(entries) > MAX_ENTRIES:
         raise PackError(f"{len(entries)} files; the archive holds at most {MAX_ENTRIES}")
-    write_archive(output, entries, deflate)
+    if compress:
+        write_block_archive(output, entries)
+    else:
+        write_archive(output, entries)
 
 
-def read_stored(full):
+def read_file(full):
     with open(full, "rb") as source:
         return source.read()
 
 
-def zopfli_program():
-    program = shutil.which("zopfli")
+def write_archive(output, entries):
+    temporary = output + ".part"
+    with open(temporary, "wb") as out:
+        out.write(MAGIC + struct.pack("<I", len(entries)))
+        for relative, full in entries:
+            data = read_file(full)
+            path_bytes = relative.encode("utf-8")
+            out.write(struct.pack("<II", len(path_bytes), len(data)) + path_bytes)
+            out.write(data)
+    os.replace(temporary, output)
+
+
+def like_with_like(entry):
+    relative = entry[0]
+    name = relative.rsplit("/", 1)[-1]
+    extension = name.rsplit(".", 1)[-1].lower() if "." in name else ""
+    return (relative != "Vidlark.exe", extension, name.lower(), relative.encode("utf-8"))
+
+
+def cut_into_blocks(entries, sizes):
+    """Lists of entry indices, each a block of files in archive order."""
+    blocks, current, filled = [], [], 0
+    for index, size in enumerate(sizes):
+        if current and (filled + size > BLOCK_TARGET or size > BLOCK_TARGET):
+            blocks.append(current)
+            current, filled = [], 0
+        current.append(index)
+        filled += size
+    if current:
+        blocks.append(current)
+    return blocks
+
+
+def zstd_program():
+    program = shutil.which("zstd")
     if program is None:
-        raise PackError("zopfli is missing: run scripts/setup.sh")
+        raise PackError("zstd is missing: run scripts/setup.sh")
     return program
 
 
-def read_deflated(full, zopfli):
-    """(size, data): the file as a zlib stream, or as it is where that is no shorter."""
-    data = read_stored(full)
-    # zlib's quick answer first: data it cannot shorten (media, archives)
-    # is not worth zopfli's time.
-    if len(zlib.compress(data, 6)) >= len(data):
-        return len(data), data
-    # zlib format (header and Adler-32) so that the reader refuses damaged data.
-    stream = subprocess.run([zopfli, "--zlib", "--i1", "-c", full], check=True, stdout=subprocess.PIPE).stdout
-    return len(data), stream if len(stream) < len(data) else data
+def compress_block(zstd, data):
+    """The block's held bytes: its zstd frame where that is shorter, else the
+    files as they are. The frame is decoded again, within the setup program's
+    window limit, and must give back exactly `data`."""
+    if not data:
+        return data
+    with tempfile.NamedTemporaryFile(prefix="vlpak-block-") as block:
+        block.write(data)
+        block.flush()
+        # From a file, so that the frame records its size and its window
+        # shrinks to a small block.
+        frame = subprocess.run([zstd, *ZSTD_LEVEL, "-q", "-T1", "-c", block.name], check=True,
+                               stdout=subprocess.PIPE).stdout
+    if len(frame) >= len(data):
+        return data
+    decoded = subprocess.run([zstd, "-d", "-q", "-c", f"--memory={1 << (WINDOW_LOG - 20)}MB"], input=frame,
+                             stdout=subprocess.PIPE)
+    if decoded.returncode != 0 or decoded.stdout != data:
+        raise PackError(f"a block of {len(data)} bytes does not decode to what was packed")
+    return frame
 
 
-def write_archive(output, entries, deflate=False):
+def write_block_archive(output, entries):
+    entries = sorted(entries, key=like_with_like)
+    contents = [read_file(full) for _, full in entries]
+    blocks = cut_into_blocks(entries, [len(data) for data in contents])
+    zstd = zstd_program()
+    places = {}
+    block_data = []
+    for number, block in enumerate(blocks):
+        offset = 0
+        for index in block:
+            places[index] = (number, offset)
+            offset += len(contents[index])
+        block_data.append(b"".join(contents[index] for index in block))
+    if any(len(data) >= 1 << 32 for data in block_data):
+        raise PackError("a block of 4 GiB or more")
+    # Blocks compress side by side, one process each.
+    with concurrent.futures.ThreadPoolExecutor(max_workers=os.cpu_count() or 1) as pool:
+        held = list(pool.map(lambda data: compress_block(zstd, data), block_data))
+
     temporary = output + ".part"
-    with open(temporary, "wb") as out, concurrent.futures.ThreadPoolExecutor() as pool:
-        out.write((COMPRESSED_MAGIC if deflate else MAGIC) + struct.pack("<I", len(entries)))
-        # Files compress side by side, one process each, and are written in
-        # archive order.
-        fulls = [full for _, full in entries]
-        if deflate:
-            zopfli = zopfli_program()
-            contents = pool.map(lambda full: read_deflated(full, zopfli), fulls, chunksize=1)
-        else:
-            contents = map(read_stored, fulls)
-        for (relative, _), content in zip(entries, contents):
+    with open(temporary, "wb") as out:
+        out.write(BLOCK_MAGIC + struct.pack("<II", len(entries), len(blocks)))
+        for data, kept in zip(block_data, held):
+            out.write(struct.pack("<II", len(kept), len(data)))
+        for index, (relative, _) in enumerate(entries):
             path_bytes = relative.encode("utf-8")
-            if deflate:
-                size, data = content
-                out.write(struct.pack("<III", len(path_bytes), len(data), size) + path_bytes)
-            else:
-                data = content
-                out.write(struct.pack("<II", len(path_bytes), len(data)) + path_bytes)
-            out.write(data)
+            block, offset = places[index]
+            out.write(struct.pack("<IIII", len(path_bytes), len(contents[index]), block, offset) + path_bytes)
+        for kept in held:
+            out.write(kept)
     os.replace(temporary, output)
 
 
@@ -151,12 +223,12 @@ def main(argv):
     if len(argv) == 3 and argv[1] == "--empty":
         write_archive(argv[2], [])
         return 0
-    deflate = len(argv) == 4 and argv[1] == "--deflate"
-    if len(argv) != 3 and not deflate:
+    compress = len(argv) == 4 and argv[1] == "--compress"
+    if len(argv) != 3 and not compress:
         print(__doc__, file=sys.stderr)
         return 2
     try:
-        pack(argv[-2], argv[-1], deflate)
+        pack(argv[-2], argv[-1], compress)
     except PackError as error:
         print(f"pack_payload: {error}", file=sys.stderr)
         return 1

@@ -41,22 +41,22 @@ void CheckPayloadProduct(const std::wstring& stagingFolder)
 
 // The payload is read where the setup program's image holds it, and each of
 // its files is written once, straight into the installation folder when the
-// copy step comes. Before that, every path is checked, every compressed file
-// is inflated once to nothing, and the executable alone is written into the
-// staging folder, for the product check: nothing outside the temporary
-// folder changes before the checks of the run.
-std::vector<PayloadEntry> StagePayload(const std::wstring& stagingFolder)
+// copy step comes. Before that, the whole directory is checked (every path,
+// size and place) and the executable alone is written into the staging
+// folder, for the product check: nothing outside the temporary folder
+// changes before the checks of the run.
+PayloadArchive StagePayload(const std::wstring& stagingFolder)
 {
-    std::vector<PayloadEntry> payload = ReadPayloadArchive(EmbeddedPayloadArchive());
+    PayloadArchive payload = ReadPayloadArchive(EmbeddedPayloadArchive());
     std::filesystem::create_directories(stagingFolder);
     const std::string executable = WideToUtf8(CurrentProduct().executableName);
     PayloadTargets staged(stagingFolder);
-    Inflater inflater;
-    // Every entry that names the executable, in order: the last one is the
-    // file the installation gets.
-    for (const PayloadEntry& entry : payload) {
-        if (SameOwnedFile(entry.relativePath, executable)) {
-            WritePayloadFile(staged.Prepare(entry.relativePath).path, entry, inflater);
+    BlockDecoder decoder;
+    // No two entries name one file: the one that names the executable is
+    // the file the installation gets.
+    for (size_t index = 0; index < payload.entries.size(); ++index) {
+        if (SameOwnedFile(payload.entries[index].relativePath, executable)) {
+            WritePayloadEntry(payload, index, staged.Prepare(payload.entries[index].relativePath).path, decoder);
         }
     }
     return payload;
@@ -65,13 +65,14 @@ std::vector<PayloadEntry> StagePayload(const std::wstring& stagingFolder)
 // The link rules guard every target, so a folder link planted in the
 // installation folder stops the copy instead of letting it write wherever
 // the link points. Every target is prepared first, in archive order; the
-// files, no two of which name the same file, are then written side by side.
-void WritePayloadFiles(const std::vector<PayloadEntry>& payload, const std::wstring& installFolder)
+// blocks, no two files of which name the same file, are then decoded and
+// written side by side.
+void WritePayloadFiles(const PayloadArchive& payload, const std::wstring& installFolder)
 {
     PayloadTargets installed(installFolder);
     std::vector<std::wstring> targets;
-    targets.reserve(payload.size());
-    for (const PayloadEntry& entry : payload) {
+    targets.reserve(payload.entries.size());
+    for (const PayloadEntry& entry : payload.entries) {
         PayloadTarget target = installed.Prepare(entry.relativePath);
         // A folder made by this run holds only what it wrote: nothing to clear.
         if (!target.inNewFolder) {
@@ -79,9 +80,7 @@ void WritePayloadFiles(const std::vector<PayloadEntry>& payload, const std::wstr
         }
         targets.push_back(std::move(target.path));
     }
-    ForEachEntryInParallel(payload.size(), [&](size_t index, Inflater& inflater) {
-        WritePayloadFile(targets[index], payload[index], inflater);
-    });
+    WritePayloadBlocks(payload, targets);
 }
 
 // std::filesystem::copy_file cannot replace a file under mingw: file identity
@@ -144,12 +143,12 @@ void LaunchApplication(const std::wstring& installFolder)
 
 }  // namespace
 
-std::vector<std::string> PlannedOwnedFiles(const std::vector<PayloadEntry>& payload)
+std::vector<std::string> PlannedOwnedFiles(const PayloadArchive& payload)
 {
     const ProductIdentity& product = CurrentProduct();
     std::vector<std::string> owned;
-    owned.reserve(payload.size() + 1 + product.hostNames.size());
-    for (const PayloadEntry& entry : payload) {
+    owned.reserve(payload.entries.size() + 1 + product.hostNames.size());
+    for (const PayloadEntry& entry : payload.entries) {
         owned.push_back(entry.relativePath);
     }
     owned.push_back(WideToUtf8(product.setupFileName));
@@ -169,7 +168,7 @@ void RunInstallFlow(const Options& options, const std::wstring& installFolder, c
 
     LoggedSteps steps;
     steps.Begin(L"Extracting the payload");
-    const std::vector<PayloadEntry> payload = StagePayload(stagingFolder);
+    const PayloadArchive payload = StagePayload(stagingFolder);
     steps.Begin(L"Checking the payload's product");
     CheckPayloadProduct(stagingFolder);
     steps.Begin(L"Checking what the installation folder holds");

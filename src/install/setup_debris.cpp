@@ -99,7 +99,7 @@ void RemoveIfLeftBehind(const std::wstring& folder, std::optional<std::vector<st
                                     [](const FoundEntry& entry) { return entry.folder && !entry.link; });
     if (staged && !payloadPaths) {
         payloadPaths.emplace();
-        for (const PayloadEntry& entry : ReadPayloadArchive(EmbeddedPayloadArchive())) {
+        for (const PayloadEntry& entry : ReadPayloadArchive(EmbeddedPayloadArchive()).entries) {
             payloadPaths->push_back(entry.relativePath);
         }
     }

@@ -27,15 +27,15 @@ namespace {
 
 constexpr int PayloadResourceId = 101;
 constexpr char StoredMagic[] = {'V', 'L', 'P', 'A', 'K', '0', '0', '1'};
-// The same layout with one more field per entry, the file's size after the
-// path and data lengths; data shorter or longer than that size is the file
-// as a zlib stream.
-constexpr char CompressedMagic[] = {'V', 'L', 'P', 'A', 'K', 'Z', '0', '1'};
+// The files in solid blocks: after the entry count, the block count and per
+// block its held length and its size, then per entry the path length, the
+// size, the block and the offset in it, then the path; then the blocks' held
+// bytes, back to back. A block held in as many bytes as its size is stored,
+// any other is one zstd frame.
+constexpr char BlockMagic[] = {'V', 'L', 'P', 'A', 'K', 'S', '0', '1'};
 constexpr size_t MagicSize = sizeof(StoredMagic);
 constexpr uint32_t MaxEntryCount = 10000;
 constexpr uint32_t MaxPathLength = 4096;
-// Each thread that inflates holds an inflater and its buffer.
-constexpr size_t MaxInflatingThreads = 8;
 
 // Walks the archive front to back; `Remaining` is what has not been consumed.
 class ArchiveReader {
@@ -51,6 +51,15 @@ public:
             value |= static_cast<uint32_t>(bytes_[position_++]) << shift;
         }
         return value;
+    }
+
+    // The next field, or "Truncated payload." when it is cut off.
+    uint32_t ReadField()
+    {
+        if (Remaining() < 4) {
+            throw BootstrapException(L"Truncated payload.");
+        }
+        return ReadUint32();
     }
 
     std::span<const std::byte> Take(size_t length)
@@ -70,63 +79,133 @@ bool StartsWith(std::span<const std::byte> archive, const char (&magic)[MagicSiz
     return archive.size() >= MagicSize && std::memcmp(archive.data(), magic, MagicSize) == 0;
 }
 
-// Walks the archive in reading order and stops at the first fault it meets:
-// `counted` runs once the entry count has passed its check, `found` once per
-// entry as soon as the entry has been read whole. Both forms keep the same
-// rules and messages; a compressed file's own faults show only when it is
-// inflated.
-void WalkArchive(std::span<const std::byte> archive, const std::function<void(uint32_t count)>& counted,
-                 const std::function<void(PayloadEntry entry)>& found)
+uint32_t ReadEntryCount(ArchiveReader& reader)
 {
-    const bool compressed = StartsWith(archive, CompressedMagic);
-    if (!compressed && !StartsWith(archive, StoredMagic)) {
-        throw BootstrapException(L"Invalid application payload.");
-    }
-    ArchiveReader reader(archive.subspan(MagicSize));
-    if (reader.Remaining() < 4) {
-        throw BootstrapException(L"Truncated payload.");
-    }
-    const uint32_t count = reader.ReadUint32();
+    const uint32_t count = reader.ReadField();
     if (count > MaxEntryCount) {
         throw BootstrapException(L"Invalid payload file count.");
     }
+    return count;
+}
+
+void CheckPathLength(uint32_t pathLength)
+{
+    if (pathLength == 0 || pathLength > MaxPathLength) {
+        throw BootstrapException(L"Invalid payload entry.");
+    }
+}
+
+// Every entry against the ones before it, whatever the caller does with it:
+// a path that another entry also writes is refused as it is read.
+std::string CheckedEntryName(PayloadEntryNames& names, std::span<const std::byte> pathBytes)
+{
+    std::string relativePath(reinterpret_cast<const char*>(pathBytes.data()), pathBytes.size());
+    CheckRelativePathText(relativePath);
+    AddPayloadEntryName(names, relativePath);
+    return relativePath;
+}
+
+// The stored form, walked in reading order up to the first fault it meets:
+// `counted` runs once the entry count has passed its check, `found` once per
+// entry as soon as the entry has been read whole, with the file's bytes.
+void WalkStoredArchive(std::span<const std::byte> archive, const std::function<void(uint32_t count)>& counted,
+                       const std::function<void(std::string relativePath, std::span<const std::byte> data)>& found)
+{
+    ArchiveReader reader(archive.subspan(MagicSize));
+    const uint32_t count = ReadEntryCount(reader);
     counted(count);
 
     PayloadEntryNames names;
     for (uint32_t index = 0; index < count; ++index) {
-        if (reader.Remaining() < 4) {
-            throw BootstrapException(L"Truncated payload.");
-        }
-        const uint32_t pathLength = reader.ReadUint32();
-        if (reader.Remaining() < 4) {
-            throw BootstrapException(L"Truncated payload.");
-        }
-        const uint32_t dataLength = reader.ReadUint32();
-        uint32_t size = dataLength;
-        if (compressed) {
-            if (reader.Remaining() < 4) {
-                throw BootstrapException(L"Truncated payload.");
-            }
-            size = reader.ReadUint32();
-        }
-        if (pathLength == 0 || pathLength > MaxPathLength) {
-            throw BootstrapException(L"Invalid payload entry.");
-        }
+        const uint32_t pathLength = reader.ReadField();
+        const uint32_t dataLength = reader.ReadField();
+        CheckPathLength(pathLength);
         // 64-bit sum: two 32-bit lengths must not wrap around past the end.
         if (static_cast<uint64_t>(pathLength) + dataLength > reader.Remaining()) {
             throw BootstrapException(L"Invalid payload entry.");
         }
-        const std::span<const std::byte> pathBytes = reader.Take(pathLength);
-        std::string relativePath(reinterpret_cast<const char*>(pathBytes.data()), pathBytes.size());
-        // Every entry against the ones before it, whatever the caller does with
-        // it: a path that another entry also writes is refused as it is read.
-        CheckRelativePathText(relativePath);
-        AddPayloadEntryName(names, relativePath);
-        found(PayloadEntry{.relativePath = std::move(relativePath), .data = reader.Take(dataLength), .size = size});
+        std::string relativePath = CheckedEntryName(names, reader.Take(pathLength));
+        found(std::move(relativePath), reader.Take(dataLength));
     }
     if (reader.Remaining() != 0) {
         throw BootstrapException(L"Unexpected payload data.");
     }
+}
+
+// The solid form's directory, checked whole: each entry's place follows the
+// one before it in its block, and the files of each block fill it exactly,
+// so that every byte a block decodes to belongs to one file.
+PayloadArchive ReadBlockArchive(std::span<const std::byte> archive)
+{
+    ArchiveReader reader(archive.subspan(MagicSize));
+    const uint32_t count = ReadEntryCount(reader);
+    const uint32_t blockCount = reader.ReadField();
+    if (blockCount > count || (count != 0 && blockCount == 0)) {
+        throw BootstrapException(L"Invalid payload block count.");
+    }
+    if (reader.Remaining() / 8 < blockCount) {
+        throw BootstrapException(L"Truncated payload.");
+    }
+    PayloadArchive result;
+    result.blocks.resize(blockCount);
+    std::vector<uint32_t> heldLengths(blockCount);
+    for (uint32_t block = 0; block < blockCount; ++block) {
+        heldLengths[block] = reader.ReadUint32();
+        result.blocks[block].size = reader.ReadUint32();
+    }
+
+    result.entries.reserve(count);
+    PayloadEntryNames names;
+    uint64_t filled = 0;  // of the current block, the bytes its files so far take
+    for (uint32_t index = 0; index < count; ++index) {
+        const uint32_t pathLength = reader.ReadField();
+        PayloadEntry entry;
+        entry.size = reader.ReadField();
+        entry.block = reader.ReadField();
+        entry.offset = reader.ReadField();
+        CheckPathLength(pathLength);
+        if (pathLength > reader.Remaining()) {
+            throw BootstrapException(L"Truncated payload.");
+        }
+        // The first entry opens the first block; the next block starts once
+        // the one before is full.
+        if (result.entries.empty()) {
+            if (entry.block != 0) {
+                throw BootstrapException(L"Invalid payload entry.");
+            }
+        } else if (const uint32_t current = result.entries.back().block; entry.block != current) {
+            if (entry.block != current + 1 || filled != result.blocks[current].size) {
+                throw BootstrapException(L"Invalid payload entry.");
+            }
+            filled = 0;
+        }
+        if (entry.block >= blockCount || entry.offset != filled ||
+            filled + entry.size > result.blocks[entry.block].size) {
+            throw BootstrapException(L"Invalid payload entry.");
+        }
+        filled += entry.size;
+        entry.relativePath = CheckedEntryName(names, reader.Take(pathLength));
+        result.entries.push_back(std::move(entry));
+    }
+    // Every block holds files, and exactly as many bytes as they take.
+    if (count != 0 && (result.entries.back().block != blockCount - 1 || filled != result.blocks.back().size)) {
+        throw BootstrapException(L"Invalid payload entry.");
+    }
+
+    uint64_t heldTotal = 0;
+    for (const uint32_t length : heldLengths) {
+        heldTotal += length;
+    }
+    if (heldTotal > reader.Remaining()) {
+        throw BootstrapException(L"Truncated payload.");
+    }
+    if (heldTotal < reader.Remaining()) {
+        throw BootstrapException(L"Unexpected payload data.");
+    }
+    for (uint32_t block = 0; block < blockCount; ++block) {
+        result.blocks[block].held = reader.Take(heldLengths[block]);
+    }
+    return result;
 }
 
 }  // namespace
@@ -143,12 +222,7 @@ PayloadTarget PayloadTargets::Prepare(std::string_view relativePath)
     return PayloadTarget{target.wstring(), folder->second};
 }
 
-bool IsDeflated(const PayloadEntry& entry)
-{
-    return entry.data.size() != entry.size;
-}
-
-void ForEachEntryInParallel(size_t count, const std::function<void(size_t index, Inflater& inflater)>& work)
+void ForEachInParallel(size_t count, const std::function<void(size_t index, BlockDecoder& decoder)>& work)
 {
     std::atomic<size_t> next = 0;
     std::atomic<bool> failed = false;
@@ -156,9 +230,9 @@ void ForEachEntryInParallel(size_t count, const std::function<void(size_t index,
     std::exception_ptr failure;
     const auto run = [&] {
         try {
-            Inflater inflater;
+            BlockDecoder decoder;
             for (size_t index = next++; index < count && !failed; index = next++) {
-                work(index, inflater);
+                work(index, decoder);
             }
         } catch (...) {
             const std::lock_guard lock(failureLock);
@@ -169,7 +243,7 @@ void ForEachEntryInParallel(size_t count, const std::function<void(size_t index,
         }
     };
     const size_t processors = std::max(1U, std::thread::hardware_concurrency());
-    const size_t threads = std::min({count, processors, MaxInflatingThreads});
+    const size_t threads = std::min({count, processors, MaxDecodingThreads});
     std::vector<std::thread> helpers;
     for (size_t helper = 1; helper < threads; ++helper) {
         try {
@@ -188,9 +262,9 @@ void ForEachEntryInParallel(size_t count, const std::function<void(size_t index,
 }
 
 // Stored bytes go to disk straight from the archive memory in one write, and
-// a compressed file through the inflater's one buffer: no buffer the size of
+// a compressed file through the decoder's one buffer: no buffer the size of
 // a file, whatever its size.
-void WritePayloadFile(const std::wstring& path, const PayloadEntry& entry, Inflater& inflater)
+void WritePayloadFile(const std::wstring& path, const PayloadEntry& entry, BlockDecoder& decoder)
 {
     const std::wstring failure = L"Could not extract " + path;
     UniqueFileHandle file(CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
@@ -199,59 +273,108 @@ void WritePayloadFile(const std::wstring& path, const PayloadEntry& entry, Infla
     if (!file) {
         throw BootstrapException(failure);
     }
-    const auto write = [&](std::span<const std::byte> bytes) {
+    decoder.Read(entry.size, [&](std::span<const std::byte> bytes) {
         DWORD written = 0;
         const auto length = static_cast<DWORD>(bytes.size());
         if (!WriteFile(file.Get(), bytes.data(), length, &written, /* lpOverlapped */ nullptr) || written != length) {
             throw BootstrapException(failure);
         }
-    };
-    if (IsDeflated(entry)) {
-        inflater.Inflate(entry.data, entry.size, write);
-    } else {
-        write(entry.data);
-    }
+    });
     // The close is checked: a failed close can mean bytes that never reached the disk.
     if (!CloseHandle(file.Release())) {
         throw BootstrapException(failure);
     }
 }
 
-std::vector<PayloadEntry> ReadPayloadArchive(std::span<const std::byte> archive)
+PayloadArchive ReadPayloadArchive(std::span<const std::byte> archive)
 {
-    std::vector<PayloadEntry> entries;
-    WalkArchive(
-        archive, [&](uint32_t count) { entries.reserve(count); },
-        [&](PayloadEntry entry) { entries.push_back(std::move(entry)); });
-    // Every compressed file inflated once, to nothing: a damaged file must
-    // stop an install here, before anything outside its temporary folder
-    // changes, not halfway through the installation folder.
-    ForEachEntryInParallel(entries.size(), [&](size_t index, Inflater& inflater) {
-        if (IsDeflated(entries[index])) {
-            inflater.Inflate(entries[index].data, entries[index].size, [](std::span<const std::byte>) {});
+    if (StartsWith(archive, BlockMagic)) {
+        return ReadBlockArchive(archive);
+    }
+    if (!StartsWith(archive, StoredMagic)) {
+        throw BootstrapException(L"Invalid application payload.");
+    }
+    PayloadArchive result;
+    WalkStoredArchive(
+        archive,
+        [&](uint32_t count) {
+            result.blocks.reserve(count);
+            result.entries.reserve(count);
+        },
+        [&](std::string relativePath, std::span<const std::byte> data) {
+            const auto block = static_cast<uint32_t>(result.blocks.size());
+            result.blocks.push_back(PayloadBlock{.held = data, .size = data.size()});
+            result.entries.push_back(PayloadEntry{.relativePath = std::move(relativePath),
+                                                  .size = static_cast<uint32_t>(data.size()),
+                                                  .block = block});
+        });
+    return result;
+}
+
+void WritePayloadBlocks(const PayloadArchive& archive, const std::vector<std::wstring>& targets)
+{
+    // Each block's files follow each other: the first of each is found once.
+    std::vector<size_t> firstEntries(archive.blocks.size() + 1, archive.entries.size());
+    for (size_t index = archive.entries.size(); index-- > 0;) {
+        firstEntries[archive.entries[index].block] = index;
+    }
+    ForEachInParallel(archive.blocks.size(), [&](size_t block, BlockDecoder& decoder) {
+        decoder.Begin(archive.blocks[block]);
+        for (size_t index = firstEntries[block]; index < archive.entries.size() && archive.entries[index].block == block;
+             ++index) {
+            WritePayloadFile(targets[index], archive.entries[index], decoder);
         }
+        decoder.End();
     });
-    return entries;
+}
+
+void WritePayloadEntry(const PayloadArchive& archive, size_t index, const std::wstring& path, BlockDecoder& decoder)
+{
+    const PayloadEntry& entry = archive.entries[index];
+    decoder.Begin(archive.blocks[entry.block]);
+    decoder.Skip(entry.offset);
+    WritePayloadFile(path, entry, decoder);
 }
 
 std::vector<std::string> ExtractPayloadArchive(std::span<const std::byte> archive, const std::wstring& destination)
 {
     std::vector<std::string> extracted;
+    if (StartsWith(archive, BlockMagic)) {
+        // The whole directory is checked before anything touches the disk.
+        const PayloadArchive read = ReadBlockArchive(archive);
+        std::filesystem::create_directories(destination);
+        std::vector<std::wstring> targets;
+        targets.reserve(read.entries.size());
+        if (!read.entries.empty()) {
+            PayloadTargets prepared(destination);  // made once the folder is there
+            for (const PayloadEntry& entry : read.entries) {
+                targets.push_back(prepared.Prepare(entry.relativePath).path);
+                extracted.push_back(entry.relativePath);
+            }
+        }
+        WritePayloadBlocks(read, targets);
+        return extracted;
+    }
+    if (!StartsWith(archive, StoredMagic)) {
+        throw BootstrapException(L"Invalid application payload.");
+    }
     std::optional<PayloadTargets> targets;  // made with the first entry, as each entry read the base
-    Inflater inflater;
-    WalkArchive(
+    BlockDecoder decoder;
+    WalkStoredArchive(
         archive,
         [&](uint32_t count) {
             // Nothing touches the disk before this point.
             std::filesystem::create_directories(destination);
             extracted.reserve(count);
         },
-        [&](PayloadEntry entry) {
+        [&](std::string relativePath, std::span<const std::byte> data) {
             if (!targets) {
                 targets.emplace(destination);
             }
-            WritePayloadFile(targets->Prepare(entry.relativePath).path, entry, inflater);
-            extracted.push_back(std::move(entry.relativePath));
+            decoder.Begin(PayloadBlock{.held = data, .size = data.size()});
+            const PayloadEntry entry{.relativePath = relativePath, .size = static_cast<uint32_t>(data.size())};
+            WritePayloadFile(targets->Prepare(relativePath).path, entry, decoder);
+            extracted.push_back(std::move(relativePath));
         });
     return extracted;
 }

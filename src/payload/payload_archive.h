@@ -1,6 +1,6 @@
 #pragma once
 
-#include "payload/inflater.h"
+#include "payload/block_decoder.h"
 #include "payload/safe_path.h"
 
 #include <cstddef>
@@ -14,31 +14,52 @@
 
 namespace vidlark {
 
-// One file of an archive: its relative path as stored (UTF-8), its bytes as
-// the archive holds them, which stay where the archive is held, and the size
-// of the file they make.
+// One file of an archive: its relative path as stored (UTF-8), its size, and
+// where its bytes lie: from `offset` in block `block`.
 struct PayloadEntry {
     std::string relativePath;
-    std::span<const std::byte> data;
     uint32_t size = 0;
+    uint32_t block = 0;
+    uint32_t offset = 0;
 };
 
-// Whether the entry's bytes are a zlib stream rather than the file itself.
-bool IsDeflated(const PayloadEntry& entry);
+// An archive's directory: its blocks and its files in archive order. The
+// files of a block follow each other, in the order of their bytes in it, and
+// fill it exactly. The blocks' bytes stay where the archive is held.
+struct PayloadArchive {
+    std::vector<PayloadBlock> blocks;
+    std::vector<PayloadEntry> entries;
+};
+
+// Reads the directory of an archive held in memory, stored ("VLPAK001", each
+// file a stored block of its own) or compressed in solid blocks
+// ("VLPAKS01"), and checks it, decoding nothing and writing nothing: every
+// path by the owned-path rules and against the others, every size, place and
+// count. A broken directory or a path that could leave the destination
+// throws what extracting it would. Links are not looked for: they are a
+// matter of the folder written into. A damaged block shows only when it is
+// decoded; the archive's digest (resource 102) vouches for the bytes.
+PayloadArchive ReadPayloadArchive(std::span<const std::byte> archive);
 
 // Calls `work` once for every index below `count`, on as many threads as
-// there are processors (at most 8, this one among them), each thread with an
-// inflater of its own, and returns once every call has ended. The first
-// failure stops the handing out of indices and is thrown here.
-void ForEachEntryInParallel(size_t count, const std::function<void(size_t index, Inflater& inflater)>& work);
+// there are processors (at most MaxDecodingThreads, this one among them),
+// each thread with a decoder of its own, and returns once every call has
+// ended. The first failure stops the handing out of indices and is thrown
+// here.
+void ForEachInParallel(size_t count, const std::function<void(size_t index, BlockDecoder& decoder)>& work);
 
-// Reads every entry of an archive held in memory, stored ("VLPAK001") or
-// compressed ("VLPAKZ01"), and checks the text of its path by the owned-path
-// rules and that each compressed file inflates whole to its size, writing
-// nothing: a broken archive or a path that could leave the destination
-// throws what extracting it would. Links are not looked for: they are a
-// matter of the folder written into.
-std::vector<PayloadEntry> ReadPayloadArchive(std::span<const std::byte> archive);
+// Each decoding thread holds a window of up to 2^MaxWindowLog bytes: this
+// bounds the memory an install takes, whatever the payload's size.
+constexpr size_t MaxDecodingThreads = 6;
+
+// Writes every file of the archive to its target (`targets[i]` for entry i),
+// block by block on every processor, each block's files in order. A damaged
+// block throws "Invalid application payload." and may leave its files in
+// part written.
+void WritePayloadBlocks(const PayloadArchive& archive, const std::vector<std::wstring>& targets);
+
+// Writes one entry to `path` alone, decoding its block only as far as its end.
+void WritePayloadEntry(const PayloadArchive& archive, size_t index, const std::wstring& path, BlockDecoder& decoder);
 
 // Writes every file of an archive held in memory below `destination` and
 // returns the stored relative paths (UTF-8, as stored, in archive order).
@@ -71,11 +92,11 @@ private:
     std::unordered_map<std::wstring, bool> folders_;  // each folder met, and whether it was made here
 };
 
-// Writes the entry's file to `path`, replacing a file there: stored bytes in
-// one write, a compressed file inflated piece by piece through `inflater`.
-// Throws BootstrapException "Could not extract <path>", or "Invalid
-// application payload." for a compressed file that does not inflate to its
-// size, which may leave part of it written.
-void WritePayloadFile(const std::wstring& path, const PayloadEntry& entry, Inflater& inflater);
+// Writes the entry's file to `path`, replacing a file there, with the next
+// `entry.size` bytes of the block `decoder` reads: a stored file in one
+// write, a compressed one piece by piece. Throws BootstrapException "Could
+// not extract <path>", or "Invalid application payload." for a block that
+// does not decode, which may leave part of the file written.
+void WritePayloadFile(const std::wstring& path, const PayloadEntry& entry, BlockDecoder& decoder);
 
 }  // namespace vidlark

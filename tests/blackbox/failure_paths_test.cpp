@@ -1,5 +1,6 @@
 #include "installation_fixture.h"
 
+#include "base/text_conversion.h"
 #include "payload/folder_removal.h"
 
 namespace vidlark::test {
@@ -7,27 +8,34 @@ namespace {
 
 using FailurePath = InstallationTest;
 
-// A payload that is not the product, and a compressed one whose lengths are
-// all right but one file's stream is damaged, which only inflating it shows:
-// both refused before anything outside the temporary folder changes.
+// A payload that is not the product is refused before anything outside the
+// temporary folder changes.
 TEST_F(FailurePath, RefusedPayloadsChangeNothingOutsideTheTemporaryFolder)
 {
-    const struct {
-        const wchar_t* setup;
-        const char* message;
-    } refused[] = {
-        {VIDLARK_TEST_FOREIGN_SETUP_EXE, "Payload product mismatch."},
-        {VIDLARK_TEST_DAMAGED_SETUP_EXE, "Invalid application payload."},
-    };
-    for (const auto& item : refused) {
-        SCOPED_TRACE(item.message);
-        const std::wstring folder = temp / L"Vidlark";
-        EXPECT_EQ(RunSetup(L"--silent " + DirArgument(folder), item.setup), 1u);
-        EXPECT_EQ(ErrorLogMessage(), item.message);
-        EXPECT_FALSE(std::filesystem::exists(folder));
-        for (const std::string& difference : Differences(InstallationState{}, CaptureState(folder))) {
-            ADD_FAILURE() << difference;
-        }
+    const std::wstring folder = temp / L"Vidlark";
+    EXPECT_EQ(RunSetup(L"--silent " + DirArgument(folder), VIDLARK_TEST_FOREIGN_SETUP_EXE), 1u);
+    EXPECT_EQ(ErrorLogMessage(), "Payload product mismatch.");
+    EXPECT_FALSE(std::filesystem::exists(folder));
+    for (const std::string& difference : Differences(InstallationState{}, CaptureState(folder))) {
+        ADD_FAILURE() << difference;
+    }
+}
+
+// A compressed payload whose directory is right but one block's frame is
+// damaged, which only decoding that block shows: the run that meets it says
+// so and fails, and the next run of a sound setup program completes the
+// installation, every file byte for byte.
+TEST_F(FailurePath, ADamagedBlockFailsTheRunAndTheNextRunCompletesTheInstallation)
+{
+    const std::wstring folder = temp / L"Vidlark";
+    EXPECT_EQ(RunSetup(L"--silent " + DirArgument(folder), VIDLARK_TEST_DAMAGED_SETUP_EXE), 1u);
+    EXPECT_EQ(ErrorLogMessage(), "Invalid application payload.");
+
+    ASSERT_EQ(RunSetup(L"--silent " + DirArgument(folder)), 0u);
+    for (const std::string& entry : PayloadEntries()) {
+        const std::filesystem::path relative(Utf8ToWide(entry));
+        EXPECT_EQ(ReadFileBytes(std::filesystem::path(folder) / relative), ReadFileBytes(PublishFolder() / relative))
+            << entry;
     }
 }
 

@@ -209,17 +209,18 @@ std::vector<std::string> PayloadEntries()
         std::memcpy(&value, archive.data() + offset, sizeof(value));
         return value;
     };
-    // The compressed form holds the file's size after the two lengths.
-    const bool compressed = archive.compare(0, 8, "VLPAKZ01") == 0;
-    if (archive.size() < 12 || (!compressed && archive.compare(0, 8, "VLPAK001") != 0)) {
+    // The compressed form lists its blocks first, and keeps the files'
+    // bytes after the whole directory.
+    const bool compressed = archive.compare(0, 8, "VLPAKS01") == 0;
+    if (archive.size() < 16 || (!compressed && archive.compare(0, 8, "VLPAK001") != 0)) {
         return entries;
     }
-    const size_t fields = compressed ? 12 : 8;
+    const size_t fields = compressed ? 16 : 8;
     const uint32_t count = readNumber(8);
-    size_t offset = 12;
+    size_t offset = compressed ? 16 + 8 * size_t{readNumber(12)} : 12;
     for (uint32_t index = 0; index < count && offset + fields <= archive.size(); ++index) {
         const uint32_t pathLength = readNumber(offset);
-        const uint32_t dataLength = readNumber(offset + 4);
+        const uint32_t dataLength = compressed ? 0 : readNumber(offset + 4);
         entries.push_back(archive.substr(offset + fields, pathLength));
         offset += fields + pathLength + dataLength;
     }

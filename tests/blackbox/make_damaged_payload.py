@@ -1,12 +1,11 @@
 #!/usr/bin/env python3
-"""Packs a folder in the compressed form and damages one file's zlib stream.
+"""Packs a folder in the compressed form and damages one block's frame.
 
   make_damaged_payload.py PACKER FOLDER OUTPUT
 
-The last file held as a stream gets one byte of the middle of its stream
-changed; every length stays right, so only inflating that file shows it.
+The last block held as a zstd frame gets one byte of the middle of its frame
+changed; the directory stays right, so only decoding that block shows it.
 """
-import os
 import struct
 import subprocess
 import sys
@@ -14,21 +13,27 @@ import sys
 
 def main(argv):
     packer, folder, output = argv[1:4]
-    subprocess.run([sys.executable, packer, "--deflate", folder, output], check=True)
+    subprocess.run([sys.executable, packer, "--compress", folder, output], check=True)
     with open(output, "rb") as archive:
         data = bytearray(archive.read())
-    if data[:8] != b"VLPAKZ01":
+    if data[:8] != b"VLPAKS01":
         raise SystemExit(f"{output} is not a compressed archive")
-    (count,) = struct.unpack_from("<I", data, 8)
-    offset, damaged_at = 12, None
+    count, block_count = struct.unpack_from("<II", data, 8)
+    offset = 16
+    blocks = []
+    for _ in range(block_count):
+        blocks.append(struct.unpack_from("<II", data, offset))
+        offset += 8
     for _ in range(count):
-        path_length, held, size = struct.unpack_from("<III", data, offset)
-        start = offset + 12 + path_length
+        (path_length,) = struct.unpack_from("<I", data, offset)
+        offset += 16 + path_length
+    damaged_at = None
+    for held, size in blocks:
         if held != size and held > 0:
-            damaged_at = start + held // 2
-        offset = start + held
+            damaged_at = offset + held // 2
+        offset += held
     if damaged_at is None:
-        raise SystemExit(f"no file of {folder} is held as a stream")
+        raise SystemExit(f"no block of {folder} is held as a frame")
     data[damaged_at] ^= 0x55
     with open(output, "wb") as archive:
         archive.write(data)

@@ -17,12 +17,12 @@
 #include "payload/owned_removal.h"
 #include "payload/payload_archive.h"
 #include "payload/safe_path.h"
+#include "support/block_archive.h"
 #include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 #include <windows.h>
-#include <zlib.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -87,7 +87,7 @@ void ExpectDefinedOutcome(const std::string& input, const std::function<void()>&
 {
     static const std::vector<std::wstring> messages = {
         L"Invalid application payload.", L"Truncated payload.", L"Invalid payload file count.",
-        L"Invalid payload entry.", L"Unexpected payload data.", L"Unsafe path in installation manifest.",
+        L"Invalid payload entry.", L"Invalid payload block count.", L"Unexpected payload data.", L"Unsafe path in installation manifest.",
         L"Unsafe parent path in installation manifest.", L"Installation paths cannot contain links or junctions.",
         L"Installation identity does not match.",
     };
@@ -160,40 +160,36 @@ struct ArchiveEntry {
     std::string data;
 };
 
-void AppendUint32(std::string& bytes, uint32_t value)
-{
-    for (int shift = 0; shift < 32; shift += 8) {
-        bytes += static_cast<char>((value >> shift) & 0xFF);
-    }
-}
+using test::AppendUint32;
 
 enum class ArchiveForm { Stored, Compressed };
 
-// The file as the compressed form holds it: a zlib stream where that is
-// shorter, as the packer does.
-std::string Held(const std::string& data)
-{
-    uLongf length = compressBound(static_cast<uLong>(data.size()));
-    std::string stream(length, '\0');
-    compress2(reinterpret_cast<Bytef*>(stream.data()), &length, reinterpret_cast<const Bytef*>(data.data()),
-              static_cast<uLong>(data.size()), 9);
-    stream.resize(length);
-    return stream.size() < data.size() ? stream : data;
-}
-
 std::string Pack(const std::vector<ArchiveEntry>& entries, uint32_t count, ArchiveForm form)
 {
-    const bool compressed = form == ArchiveForm::Compressed;
-    std::string bytes = compressed ? "VLPAKZ01" : "VLPAK001";
+    if (form == ArchiveForm::Compressed) {
+        // The files in two blocks, the first half and the rest, each packed
+        // as the packer packs it; the count as given.
+        std::vector<test::RawBlock> blocks;
+        std::vector<test::RawEntry> listed;
+        const size_t half = entries.size() / 2;
+        for (const auto& [from, to] : {std::pair{size_t{0}, half}, std::pair{half, entries.size()}}) {
+            std::string content;
+            for (size_t index = from; index < to; ++index) {
+                listed.push_back({entries[index].path, static_cast<uint32_t>(entries[index].data.size()),
+                                  static_cast<uint32_t>(blocks.size()), static_cast<uint32_t>(content.size())});
+                content += entries[index].data;
+            }
+            const std::string frame = content.empty() ? std::string() : test::ZstdFrame(content);
+            blocks.push_back({frame.size() < content.size() ? frame : content, static_cast<uint32_t>(content.size())});
+        }
+        return test::BlockArchiveBytes(count, static_cast<uint32_t>(blocks.size()), blocks, listed);
+    }
+    std::string bytes = "VLPAK001";
     AppendUint32(bytes, count);
     for (const ArchiveEntry& entry : entries) {
-        const std::string held = compressed ? Held(entry.data) : entry.data;
         AppendUint32(bytes, static_cast<uint32_t>(entry.path.size()));
-        AppendUint32(bytes, static_cast<uint32_t>(held.size()));
-        if (compressed) {
-            AppendUint32(bytes, static_cast<uint32_t>(entry.data.size()));
-        }
-        bytes += entry.path + held;
+        AppendUint32(bytes, static_cast<uint32_t>(entry.data.size()));
+        bytes += entry.path + entry.data;
     }
     return bytes;
 }
@@ -203,8 +199,8 @@ std::string MutatedArchive(Random& random, ArchiveForm form)
     std::vector<ArchiveEntry> entries = {
         {"Vidlark.exe", "MZ stand-in"}, {"sub/data.bin", std::string("\0\x01\x02\xFF", 4)}, {"extension/manifest.json", "{}"}};
     if (form == ArchiveForm::Compressed) {
-        // A stream that, damaged or given a smaller size, could write far
-        // more than the file it stands for.
+        // A frame that, damaged or given a smaller size, could write far
+        // more than the files it stands for.
         entries.push_back({"sub/zeros.bin", std::string(64 * 1024, '\0')});
     }
     uint32_t count = static_cast<uint32_t>(entries.size());
@@ -276,14 +272,19 @@ void ExtractMutatedArchives(ArchiveForm form, uint32_t seed)
         ASSERT_EQ(Without(Snapshot(sandbox.Path().wstring()), inDestination), before)
             << "written outside the destination by " << testing::PrintToString(archive);
         RemoveFolderTree(destination);
-        // Read without writing, as an install does first: every entry's bytes
-        // lie inside the archive.
+        // Read without writing, as an install does first: every block lies
+        // inside the archive, and every entry inside its block.
         ExpectDefinedOutcome(archive, [&] {
             const std::span<const std::byte> bytes = std::as_bytes(std::span(archive));
-            for (const PayloadEntry& entry : ReadPayloadArchive(bytes)) {
-                EXPECT_TRUE(entry.data.data() >= bytes.data() &&
-                            entry.data.data() + entry.data.size() <= bytes.data() + bytes.size())
-                    << "bytes outside the archive for " << entry.relativePath;
+            const PayloadArchive read = ReadPayloadArchive(bytes);
+            for (const PayloadBlock& block : read.blocks) {
+                EXPECT_TRUE(block.held.data() >= bytes.data() &&
+                            block.held.data() + block.held.size() <= bytes.data() + bytes.size())
+                    << "a block outside the archive";
+            }
+            for (const PayloadEntry& entry : read.entries) {
+                ASSERT_LT(entry.block, read.blocks.size()) << entry.relativePath;
+                EXPECT_LE(uint64_t{entry.offset} + entry.size, read.blocks[entry.block].size) << entry.relativePath;
             }
         });
     }

@@ -4,12 +4,12 @@
 #include "base/text_conversion.h"
 #include "base/unique_handle.h"
 #include "link_fixture.h"
+#include "support/block_archive.h"
 #include "support/failure_matchers.h"
 #include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
-#include <zlib.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -217,9 +217,11 @@ TEST(ExtractPayloadArchiveTest, WritesEveryEntryAndListsPathsAsStored)
         // Reading gives the same entries, with the bytes that were written.
         std::vector<std::string> read;
         std::map<std::string, std::string> lastBytes;
-        for (const PayloadEntry& entry : ReadPayloadArchive(std::as_bytes(std::span(item.archive)))) {
+        const PayloadArchive archive = ReadPayloadArchive(std::as_bytes(std::span(item.archive)));
+        for (const PayloadEntry& entry : archive.entries) {
             read.push_back(entry.relativePath);
-            lastBytes[entry.relativePath] = std::string(reinterpret_cast<const char*>(entry.data.data()), entry.data.size());
+            const std::span<const std::byte> held = archive.blocks[entry.block].held.subspan(entry.offset, entry.size);
+            lastBytes[entry.relativePath] = std::string(reinterpret_cast<const char*>(held.data()), held.size());
         }
         EXPECT_EQ(read, item.listed);
         for (const auto& [path, data] : lastBytes) {
@@ -294,7 +296,15 @@ TEST(ExtractPayloadArchiveTest, DestinationBelowALinkIsRefusedAtTheFirstEntry)
     EXPECT_TRUE(std::filesystem::is_empty(landed));
 }
 
-// --- compressed form -------------------------------------------------------
+// --- solid blocks ----------------------------------------------------------
+
+using test::BlockArchive;
+using test::BlockArchiveBytes;
+using test::BlockContent;
+using test::PackedFile;
+using test::RawBlock;
+using test::RawEntry;
+using test::ZstdFrame;
 
 // The message of the refusal, or a text no refusal has when it went through.
 std::wstring Refusal(const std::function<void()>& operation)
@@ -307,42 +317,7 @@ std::wstring Refusal(const std::function<void()>& operation)
     return L"(went through)";
 }
 
-// The file as the packer stores it in the compressed form: a zlib stream.
-std::string Deflate(const std::string& data)
-{
-    uLongf length = compressBound(static_cast<uLong>(data.size()));
-    std::string stream(length, '\0');
-    const int result = compress2(reinterpret_cast<Bytef*>(stream.data()), &length,
-                                 reinterpret_cast<const Bytef*>(data.data()), static_cast<uLong>(data.size()), 9);
-    EXPECT_EQ(result, Z_OK);
-    stream.resize(length);
-    return stream;
-}
-
-std::string CompressedHeader(uint32_t count)
-{
-    return "VLPAKZ01" + Uint32(count);
-}
-
-// An entry of the compressed form with its fields set apart, so that the
-// bytes held and the size declared can disagree.
-std::string CompressedEntry(const std::string& path, const std::string& held, uint32_t size)
-{
-    return Uint32(static_cast<uint32_t>(path.size())) + Uint32(static_cast<uint32_t>(held.size())) + Uint32(size) +
-           path + held;
-}
-
-std::string DeflatedEntry(const std::string& path, const std::string& data)
-{
-    return CompressedEntry(path, Deflate(data), static_cast<uint32_t>(data.size()));
-}
-
-std::string StoredEntryOfCompressedForm(const std::string& path, const std::string& data)
-{
-    return CompressedEntry(path, data, static_cast<uint32_t>(data.size()));
-}
-
-// Text that deflates well, and so is held as a stream.
+// Text that compresses well, and so is held as a frame.
 std::string Text(size_t size)
 {
     std::string text;
@@ -353,140 +328,207 @@ std::string Text(size_t size)
     return text;
 }
 
+// Bytes that do not compress: a block of them is held as it is.
+std::string Noise(size_t size, uint32_t state)
+{
+    std::string noise;
+    while (noise.size() < size) {
+        state = state * 1103515245 + 12345;
+        noise += static_cast<char>(state >> 24);
+    }
+    return noise;
+}
+
 std::string FlipByteInTheMiddle(std::string bytes)
 {
     bytes[bytes.size() / 2] ^= 0x55;
     return bytes;
 }
 
-TEST(CompressedArchiveTest, RefusesDamagedArchivesInTheReadPassBeforeWritingAnything)
+const std::wstring InvalidBlockCount = L"Invalid payload block count.";
+
+// Two blocks: a good first one, and a second whose frame or place is broken
+// by each case. The directory's faults are refused by the read pass, which
+// an install runs before anything outside its temporary folder changes; a
+// frame's faults only show when it is decoded, and then only the files of
+// its own block may be there, in part, never past their sizes.
+TEST(BlockArchiveTest, RefusesBrokenDirectoriesBeforeWritingAndDamagedFramesWhileWriting)
 {
-    const std::string text = Text(4000);
-    const std::string stream = Deflate(text);
-    const auto size = static_cast<uint32_t>(text.size());
-    const std::string first = DeflatedEntry("first.txt", "the first file, written before the fault\n");
+    const std::vector<PackedFile> firstFiles = {{"Vidlark.exe", Text(5000)}, {"first.txt", Text(700)}};
+    const std::vector<PackedFile> secondFiles = {{"b/one.txt", Text(3000)}, {"b/two.txt", Text(4000)}};
+    const std::string firstContent = BlockContent(firstFiles);
+    const std::string secondContent = BlockContent(secondFiles);
+    const RawBlock first{ZstdFrame(firstContent), static_cast<uint32_t>(firstContent.size())};
+    const std::string frame = ZstdFrame(secondContent);
+    const auto secondSize = static_cast<uint32_t>(secondContent.size());
+    const std::vector<RawEntry> entries = {
+        {"Vidlark.exe", 5000, 0, 0}, {"first.txt", 700, 0, 5000}, {"b/one.txt", 3000, 1, 0}, {"b/two.txt", 4000, 1, 3000}};
+    // The archive with the second block held as given and the entries as given.
+    const auto archive = [&](const RawBlock& second, const std::vector<RawEntry>& listed = {}) {
+        const std::vector<RawEntry>& used = listed.empty() ? entries : listed;
+        return BlockArchiveBytes(static_cast<uint32_t>(used.size()), 2, {first, second}, used);
+    };
+    const auto withEntry = [&](size_t index, RawEntry changed) {
+        std::vector<RawEntry> changedEntries = entries;
+        changedEntries[index] = std::move(changed);
+        return changedEntries;
+    };
     struct FailureCase {
         const char* name;
         std::string archive;
         std::wstring message;
-        bool destinationCreated;
-        // What the extraction leaves of the first file, the only one that
-        // may be whole.
-        bool firstWritten;
-        uint32_t declared = 0;  // of the faulty file, the most it may leave written
+        bool foundByTheReadPass;
     };
     const FailureCase cases[] = {
-        // The stored form's rules and messages hold unchanged.
-        {"magic alone", "VLPAKZ01", Truncated, false, false},
-        {"count 10001", CompressedHeader(10001), InvalidCount, false, false},
-        {"size field cut off", CompressedHeader(1) + Uint32(1) + Uint32(1) + "\x01\x00", Truncated, true, false},
-        {"path length 0", CompressedHeader(1) + CompressedEntry("", "", 0), InvalidEntry, true, false},
-        {"held bytes past the end", CompressedHeader(2) + first + WithoutLastByte(DeflatedEntry("b.txt", text)),
-         InvalidEntry, true, true},
-        {"count above the entries present", CompressedHeader(2) + first, Truncated, true, true},
-        {"a byte after the last entry", CompressedHeader(1) + first + "x", Unexpected, true, true},
-        {"parent element", CompressedHeader(2) + first + DeflatedEntry("../outside.txt", text), UnsafeParent, true,
-         true},
-        // Its own faults: a file that does not inflate to exactly its size.
-        {"damaged data", CompressedHeader(2) + first + CompressedEntry("b.txt", FlipByteInTheMiddle(stream), size),
-         InvalidPayload, true, true, size},
-        {"damaged checksum",
-         CompressedHeader(2) + first + CompressedEntry("b.txt", stream.substr(0, stream.size() - 1) + "\xA5", size),
-         InvalidPayload, true, true, size},
-        {"declared size one byte too small", CompressedHeader(2) + first + CompressedEntry("b.txt", stream, size - 1),
-         InvalidPayload, true, true, size - 1},
-        {"declared size one byte too large", CompressedHeader(2) + first + CompressedEntry("b.txt", stream, size + 1),
-         InvalidPayload, true, true, size + 1},
-        {"stream cut in half", CompressedHeader(2) + first + CompressedEntry("b.txt", stream.substr(0, stream.size() / 2), size),
-         InvalidPayload, true, true, size},
-        {"bytes after the stream's end", CompressedHeader(2) + first + CompressedEntry("b.txt", stream + "x", size),
-         InvalidPayload, true, true, size},
-        {"no stream for a file of some bytes", CompressedHeader(2) + first + CompressedEntry("b.txt", "", size),
-         InvalidPayload, true, true, size},
-        {"bytes that are no stream", CompressedHeader(2) + first + CompressedEntry("b.txt", text.substr(0, 100), size),
-         InvalidPayload, true, true, size},
-        // A megabyte from a kilobyte: it must not get further than its ten bytes.
-        {"inflating far past its size",
-         CompressedHeader(2) + first + CompressedEntry("b.txt", Deflate(std::string(1 << 20, 'z')), 10),
-         InvalidPayload, true, true, 10},
+        // The directory.
+        {"magic alone", "VLPAKS01", Truncated, true},
+        {"count 10001", "VLPAKS01" + Uint32(10001) + Uint32(1), InvalidCount, true},
+        {"block count cut off", "VLPAKS01" + Uint32(1), Truncated, true},
+        {"block count above the entries", BlockArchiveBytes(4, 5, {first, {frame, secondSize}}, entries),
+         InvalidBlockCount, true},
+        {"no block for the entries", BlockArchiveBytes(4, 0, {}, entries), InvalidBlockCount, true},
+        // The table then takes the first entry's fields for a block, or a
+        // block for the first entry's fields.
+        {"block count one too many", BlockArchiveBytes(4, 3, {first, {frame, secondSize}}, entries), InvalidEntry, true},
+        {"block count one too few", BlockArchiveBytes(4, 1, {first, {frame, secondSize}}, entries), InvalidEntry, true},
+        {"entry past its block's end", archive({frame, secondSize}, withEntry(3, {"b/two.txt", 4001, 1, 3000})),
+         InvalidEntry, true},
+        {"entry starting past its block's end",
+         archive({frame, secondSize}, withEntry(3, {"b/two.txt", 1, 1, secondSize + 10})), InvalidEntry, true},
+        {"entry at an offset that skips bytes", archive({frame, secondSize}, withEntry(3, {"b/two.txt", 3999, 1, 3001})),
+         InvalidEntry, true},
+        {"entry that overlaps the one before", archive({frame, secondSize}, withEntry(3, {"b/two.txt", 4000, 1, 2999})),
+         InvalidEntry, true},
+        {"entry in a block that does not exist", archive({frame, secondSize}, withEntry(3, {"b/two.txt", 4000, 2, 0})),
+         InvalidEntry, true},
+        {"files that leave their block part empty", archive({frame, secondSize + 1}), InvalidEntry, true},
+        {"a block that starts before the one before is full",
+         archive({frame, secondSize}, withEntry(1, {"first.txt", 699, 0, 5000})), InvalidEntry, true},
+        {"held bytes past the end", WithoutLastByte(archive({frame, secondSize})), Truncated, true},
+        {"a byte after the last block", archive({frame, secondSize}) + "x", Unexpected, true},
+        {"parent element", archive({frame, secondSize}, withEntry(2, {"../one.txt", 3000, 1, 0})), UnsafeParent, true},
+        {"one file twice", archive({frame, secondSize}, withEntry(3, {"B/ONE.txt", 4000, 1, 3000})),
+         L"Two payload entries name the same file: B\\ONE.txt", true},
+        // The frames.
+        {"flipped byte in a frame", archive({FlipByteInTheMiddle(frame), secondSize}), InvalidPayload, false},
+        {"frame cut short", archive({frame.substr(0, frame.size() - 20), secondSize}), InvalidPayload, false},
+        {"frame cut in half, no size in it", archive({ZstdFrame(secondContent, false).substr(0, frame.size() / 2), secondSize}),
+         InvalidPayload, false},
+        {"damaged checksum", archive({frame.substr(0, frame.size() - 1) + "\xA5", secondSize}), InvalidPayload, false},
+        {"frame of more than its files", archive({ZstdFrame(secondContent + "extra"), secondSize}), InvalidPayload, false},
+        {"frame of more than its files, no size in it",
+         archive({ZstdFrame(secondContent + "extra", false), secondSize}), InvalidPayload, false},
+        {"frame of less than its files", archive({ZstdFrame(secondContent.substr(1)), secondSize}), InvalidPayload,
+         false},
+        {"frame of less than its files, no size in it",
+         archive({ZstdFrame(secondContent.substr(1), false), secondSize}), InvalidPayload, false},
+        {"bytes after the frame", archive({frame + "x", secondSize}), InvalidPayload, false},
+        {"no frame at all", archive({Text(100), secondSize}), InvalidPayload, false},
     };
     for (const FailureCase& item : cases) {
         SCOPED_TRACE(item.name);
-        // The read pass, which an install runs before anything outside its
-        // temporary folder changes, refuses it.
-        EXPECT_EQ(Refusal([&] { ReadPayloadArchive(std::as_bytes(std::span(item.archive))); }), item.message);
+        EXPECT_EQ(Refusal([&] { ReadPayloadArchive(std::as_bytes(std::span(item.archive))); }),
+                  item.foundByTheReadPass ? item.message : L"(went through)");
 
-        // Extracting it gives the same message and writes no file past its
-        // declared size.
         const TempFolder temp;
         const std::filesystem::path destination = temp.Path() / L"app";
         EXPECT_EQ(Refusal([&] { Extract(item.archive, destination.wstring()); }), item.message);
-        ASSERT_EQ(std::filesystem::exists(destination), item.destinationCreated);
         std::map<std::string, std::string> files = FilesBelow(temp.Path());
-        if (item.firstWritten) {
-            EXPECT_EQ(files["app/first.txt"], "the first file, written before the fault\n");
-            files.erase("app/first.txt");
+        if (item.foundByTheReadPass) {
+            // Nothing was written, not even the folder.
+            EXPECT_FALSE(std::filesystem::exists(destination));
+            continue;
         }
-        // The faulty file may be there in part, never past its declared size.
-        if (const auto partial = files.find("app/b.txt"); partial != files.end()) {
-            EXPECT_LE(partial->second.size(), item.declared);
-            files.erase(partial);
+        // The good block's files may be there whole; the damaged block's
+        // files in part at most.
+        for (const PackedFile& file : firstFiles) {
+            if (const auto found = files.find("app/" + file.path); found != files.end()) {
+                EXPECT_EQ(found->second, file.data) << file.path;
+                files.erase(found);
+            }
+        }
+        for (const PackedFile& file : secondFiles) {
+            if (const auto found = files.find("app/" + file.path); found != files.end()) {
+                EXPECT_LE(found->second.size(), file.data.size()) << file.path;
+                files.erase(found);
+            }
         }
         EXPECT_TRUE(files.empty()) << testing::PrintToString(files);
     }
 }
 
-TEST(CompressedArchiveTest, WritesEachFileWholeWhetherHeldAsAStreamOrAsItIs)
+TEST(BlockArchiveTest, WritesEveryFileByteForByte)
 {
-    std::string noise;  // bytes that do not deflate: held as they are
-    uint32_t state = 12345;
-    for (int i = 0; i < 3000; ++i) {
-        state = state * 1103515245 + 12345;
-        noise += static_cast<char>(state >> 24);
+    const size_t chunk = BlockDecoder::ChunkSize;
+    std::vector<PackedFile> tiny;
+    for (int index = 0; index < 9999; ++index) {
+        tiny.push_back({"tiny/" + std::to_string(index) + ".txt", std::to_string(index * 7)});
     }
-    // Sizes around the inflater's buffer, where its pieces turn over.
-    const size_t chunk = Inflater::ChunkSize;
-    const std::vector<std::pair<std::string, std::string>> files = {
-        {"Vidlark.exe", noise},
-        {"empty.txt", ""},
-        {"extension/manifest.json", Text(300)},
-        {"chunk-1.txt", Text(chunk - 1)},
-        {"chunk.txt", Text(chunk)},
-        {"chunk+1.txt", Text(chunk + 1)},
-        {"large/three-chunks.txt", Text(3 * chunk + 77)},
-        {"longer.txt", Text(5000)},
-        {"shorter.txt", Text(100)},
+    struct SuccessCase {
+        const char* name;
+        std::vector<std::vector<PackedFile>> blocks;
     };
-    std::string archive = CompressedHeader(static_cast<uint32_t>(files.size()));
-    std::vector<std::string> listed;
-    std::map<std::string, std::string> expected;
-    for (const auto& [path, data] : files) {
-        const std::string stream = Deflate(data);
-        archive += stream.size() < data.size() ? DeflatedEntry(path, data) : StoredEntryOfCompressedForm(path, data);
-        listed.push_back(path);
-        expected[path] = data;
-    }
-
-    const TempFolder temp;
-    const std::filesystem::path destination = temp.Path() / L"app";
-    EXPECT_EQ(Extract(archive, destination.wstring()), listed);
-    EXPECT_EQ(FilesBelow(destination), expected);
-
-    // The read pass gives every entry with the size it makes; only the noise
-    // and the empty file are held as they are.
-    std::vector<std::string> deflated;
-    size_t index = 0;
-    for (const PayloadEntry& entry : ReadPayloadArchive(std::as_bytes(std::span(archive)))) {
-        ASSERT_LT(index, files.size());
-        EXPECT_EQ(entry.relativePath, files[index].first);
-        EXPECT_EQ(entry.size, files[index].second.size()) << entry.relativePath;
-        if (IsDeflated(entry)) {
-            deflated.push_back(entry.relativePath);
+    const SuccessCase cases[] = {
+        {"no files", {}},
+        {"one byte", {{{"Vidlark.exe", "v"}}}},
+        {"only an empty file", {{{"Vidlark.exe", ""}}}},
+        {"empty files among others, and a block of empty files alone",
+         {{{"Vidlark.exe", Text(900)}, {"empty.txt", ""}, {"after.txt", Text(300)}, {"last-empty.txt", ""}},
+          {{"e/1", ""}, {"e/2", ""}},
+          {{"tail.txt", Text(50)}}}},
+        // Files larger than the decoder's buffer, one block each, next to
+        // blocks of many small files, compressed and stored ones.
+        {"files larger than a block's pieces",
+         {{{"Vidlark.exe", Text(3 * chunk + 77)}},
+          {{"noise.bin", Noise(2 * chunk + 5, 7)}},
+          {{"a.txt", Text(chunk - 1)}, {"b.txt", Text(chunk)}, {"c.txt", Text(chunk + 1)}},
+          {{"small/1.txt", Text(10)}, {"small/2.bin", Noise(100, 3)}}}},
+        {"10,000 tiny files", {{{"Vidlark.exe", Text(100)}}, tiny}},
+    };
+    for (const SuccessCase& item : cases) {
+        SCOPED_TRACE(item.name);
+        const std::string archive = BlockArchive(item.blocks);
+        std::vector<std::string> listed;
+        std::map<std::string, std::string> expected;
+        for (const std::vector<PackedFile>& block : item.blocks) {
+            for (const PackedFile& file : block) {
+                listed.push_back(file.path);
+                expected[file.path] = file.data;
+            }
         }
-        ++index;
+        const TempFolder temp;
+        const std::filesystem::path destination = temp.Path() / L"app";
+        try {
+            EXPECT_EQ(Extract(archive, destination.wstring()), listed);
+        } catch (const BootstrapException& failure) {
+            ADD_FAILURE() << "failed: " << WideToUtf8(failure.Message());
+            continue;
+        }
+        EXPECT_EQ(FilesBelow(destination), expected);
+
+        // The read pass lists the same names and sizes without decoding.
+        const PayloadArchive read = ReadPayloadArchive(std::as_bytes(std::span(archive)));
+        ASSERT_EQ(read.entries.size(), listed.size());
+        for (size_t index = 0; index < listed.size(); ++index) {
+            EXPECT_EQ(read.entries[index].relativePath, listed[index]);
+            EXPECT_EQ(read.entries[index].size, expected[listed[index]].size());
+        }
     }
-    EXPECT_EQ(deflated, (std::vector<std::string>{"extension/manifest.json", "chunk-1.txt", "chunk.txt", "chunk+1.txt",
-                                                   "large/three-chunks.txt", "longer.txt", "shorter.txt"}));
+}
+
+// The install stages the executable alone before anything else: it is read
+// from the middle of its block, without the rest of the block.
+TEST(BlockArchiveTest, WritesOneFileFromTheMiddleOfItsBlock)
+{
+    const std::vector<PackedFile> files = {{"before.txt", Text(BlockDecoder::ChunkSize + 3)},
+                                           {"Vidlark.exe", Text(2000)},
+                                           {"after.txt", Text(500)}};
+    const std::string bytes = BlockArchive({{{"other.txt", "o"}}, files});
+    const PayloadArchive archive = ReadPayloadArchive(std::as_bytes(std::span(bytes)));
+    const TempFolder temp;
+    BlockDecoder decoder;
+    WritePayloadEntry(archive, 2, temp / L"Vidlark.exe", decoder);
+    EXPECT_EQ(ReadFileBytes(temp / L"Vidlark.exe"), files[1].data);
 }
 
 TEST(ExtractPayloadTest, ExecutableWithoutThePayloadResourceSaysSo)

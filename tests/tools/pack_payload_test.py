@@ -7,7 +7,6 @@ import subprocess
 import sys
 import tempfile
 import unittest
-import zlib
 
 PACKER = os.path.join(os.path.dirname(__file__), "..", "..", "tools", "pack_payload.py")
 
@@ -54,41 +53,85 @@ class PackPayload(unittest.TestCase):
         with open(second, "rb") as archive:
             self.assertEqual(archive.read(), data, "packing twice must give the same bytes")
 
-    def test_compressed_form_holds_a_stream_only_where_it_is_shorter(self):
-        text = b"the application's own text, which deflates well\n" * 200
-        noise = random.Random(1).randbytes(4000)
-        files = [("Vidlark.exe", text), ("empty.txt", b""), ("extension/noise.bin", noise), ("x.txt", b"x")]
-        for path, content in files:
+    def read_block_archive(self, data):
+        """(directory in archive order, blocks as (held, size)), every file
+        checked against its block's decoded bytes; returns name -> bytes too."""
+        self.assertEqual(data[:8], b"VLPAKS01")
+        count, block_count = struct.unpack_from("<II", data, 8)
+        offset = 16
+        blocks = []
+        for _ in range(block_count):
+            blocks.append(struct.unpack_from("<II", data, offset))
+            offset += 8
+        directory = []
+        for _ in range(count):
+            path_length, size, block, place = struct.unpack_from("<IIII", data, offset)
+            offset += 16
+            directory.append((data[offset:offset + path_length].decode("utf-8"), size, block, place))
+            offset += path_length
+        decoded = []
+        for held, size in blocks:
+            kept = data[offset:offset + held]
+            offset += held
+            if held == size:
+                decoded.append(kept)
+            else:
+                self.assertLess(held, size)
+                content = subprocess.run(["zstd", "-d", "-q", "-c", "--memory=8MB"], input=kept,
+                                         stdout=subprocess.PIPE, check=True).stdout
+                self.assertEqual(len(content), size)
+                decoded.append(content)
+        self.assertEqual(offset, len(data), "nothing after the last block")
+        files = {}
+        for path, size, block, place in directory:
+            files[path] = decoded[block][place:place + size]
+        return directory, blocks, files
+
+    def test_compressed_form_puts_like_with_like_in_blocks_held_as_frames_where_shorter(self):
+        text = b"the application's own text, which compresses well\n" * 200
+        noise = [random.Random(seed).randbytes(5 << 20) for seed in (1, 3)]
+        large = random.Random(2).randbytes(1 << 20) * 9  # larger than a block, and compressible
+        files = {"Vidlark.exe": text, "empty.txt": b"", "b/readme.txt": text + b"b", "a/z.json": b"{}",
+                 "a/readme.txt": text + b"a", "noise/1.bin": noise[0], "noise/2.bin": noise[1],
+                 "large.dat": large, "x.txt": b"x"}
+        for path, content in files.items():
             write(os.path.join(self.folder, *path.split("/")), content)
-        self.assertEqual(pack(self.folder, self.output, "--deflate").returncode, 0)
+        self.assertEqual(pack(self.folder, self.output, "--compress").returncode, 0)
         with open(self.output, "rb") as archive:
             data = archive.read()
 
-        self.assertEqual(data[:12], b"VLPAKZ01" + struct.pack("<I", len(files)))
-        offset, held_as = 12, {}
-        for path, content in files:
-            path_length, held, size = struct.unpack_from("<III", data, offset)
-            offset += 12
-            self.assertEqual(data[offset:offset + path_length], path.encode("utf-8"))
-            offset += path_length
-            stored = data[offset:offset + held]
-            offset += held
-            self.assertEqual(size, len(content), path)
-            if held == size:
-                self.assertEqual(stored, content, path)
-                held_as[path] = "as it is"
-            else:
-                self.assertLess(held, size, path)
-                self.assertEqual(zlib.decompress(stored), content, path)
-                held_as[path] = "stream"
-        self.assertEqual(offset, len(data), "nothing after the last entry")
-        self.assertEqual(held_as, {"Vidlark.exe": "stream", "empty.txt": "as it is",
-                                   "extension/noise.bin": "as it is", "x.txt": "as it is"})
+        directory, blocks, unpacked = self.read_block_archive(data)
+        self.assertEqual(unpacked, files)
+        # The executable first, then by extension and name.
+        self.assertEqual([entry[0] for entry in directory],
+                         ["Vidlark.exe", "noise/1.bin", "noise/2.bin", "large.dat", "a/z.json",
+                          "empty.txt", "a/readme.txt", "b/readme.txt", "x.txt"])
+        placed = {entry[0]: entry[2] for entry in directory}
+        # Blocks of at most 8 MiB unless one file is larger: that one alone.
+        self.assertEqual([path for path, block in placed.items() if block == placed["large.dat"]], ["large.dat"])
+        for held, size in blocks:
+            self.assertTrue(size <= 8 << 20 or size == len(large), size)
+        # A block of noise alone does not shrink and is stored; text is a frame.
+        self.assertEqual(blocks[placed["noise/2.bin"]][0], blocks[placed["noise/2.bin"]][1])
+        self.assertLess(blocks[placed["Vidlark.exe"]][0], blocks[placed["Vidlark.exe"]][1])
+        self.assertLess(blocks[placed["large.dat"]][0], len(large))
 
         second = self.output + ".again"
-        self.assertEqual(pack(self.folder, second, "--deflate").returncode, 0)
+        self.assertEqual(pack(self.folder, second, "--compress").returncode, 0)
         with open(second, "rb") as archive:
             self.assertEqual(archive.read(), data, "packing twice must give the same bytes")
+
+    def test_compressed_form_of_one_byte_and_of_empty_files(self):
+        for files in ({"Vidlark.exe": b"v"}, {"Vidlark.exe": b"", "e/1": b"", "e/2": b""}):
+            with self.subTest(files=sorted(files)), tempfile.TemporaryDirectory() as folder:
+                for path, content in files.items():
+                    write(os.path.join(folder, *path.split("/")), content)
+                self.assertEqual(pack(folder, self.output, "--compress").returncode, 0)
+                with open(self.output, "rb") as archive:
+                    _, blocks, unpacked = self.read_block_archive(archive.read())
+                self.assertEqual(unpacked, files)
+                self.assertEqual(len(blocks), 1)
+                self.assertEqual(blocks[0][0], blocks[0][1], "a block that does not shrink is stored")
 
     def test_refuses_what_setup_would_refuse(self):
         cases = {
