@@ -89,6 +89,7 @@ fi
 # One build folder, pointed at each payload in turn: only the packing, the
 # resource and the link are redone. The stand-in application comes first, so
 # that each payload carries a Vidlark.exe with the product's version resource.
+declare -A build_ms
 log "building the stand-in application"
 cmake -S "$repo" -B "$work/setup" -G Ninja -DVIDLARK_BUILD_TESTS=OFF \
   -DVIDLARK_PAYLOAD_DIR="$work/payload-${payloads[0]}" >/dev/null
@@ -104,7 +105,10 @@ for payload in "${payloads[@]}"; do
     [ "$form" = stored ] && compress=OFF
     cmake -S "$repo" -B "$work/setup" -G Ninja -DVIDLARK_BUILD_TESTS=OFF \
       -DVIDLARK_PAYLOAD_DIR="$work/payload-$payload" -DVIDLARK_COMPRESS_PAYLOAD=$compress >/dev/null
+    # The packing is most of this build: its time is shown with the results.
+    started=$(date +%s%N)
     cmake --build "$work/setup" --target VidlarkSetup >/dev/null
+    build_ms["$payload-$form"]=$((($(date +%s%N) - started) / 1000000))
     cp "$work/setup/VidlarkSetup.exe" "$work/VidlarkSetup-$payload-$form.exe"
   done
 
@@ -262,8 +266,8 @@ done
 
 echo
 echo "Setup program sizes (MiB; payload in MiB as files)"
-printf '%-11s %-6s %-8s %-11s %-11s %-11s %-11s %-10s %s\n' payload files payload "ours zlib" "ours stored" \
-  "peer stored" "peer zlib" "peer lzma" "ours zlib/peer zlib"
+printf '%-11s %-6s %-8s %-11s %-11s %-11s %-11s %-10s %s\n' payload files payload "ours zstd" "ours stored" \
+  "peer stored" "peer zlib" "peer lzma" "ours zstd/peer zlib"
 for row in "${results[@]}"; do
   read -r payload files _ _ _ _ _ _ _ _ _ ours_zlib ours_stored peer_stored peer_zlib peer_lzma _ <<<"$row"
   bytes=$(du -sb "$work/payload-$payload" | cut -f1)
@@ -274,7 +278,7 @@ for row in "${results[@]}"; do
 done
 echo
 echo "Install and uninstall times (ms, medians of $rounds); peak private memory of the compressed setup"
-printf '%-11s %-6s %-7s %-7s %-7s %-7s %-7s %-7s %-7s %-7s %-7s %-7s %-7s %-7s %s\n' payload files "zlib" \
+printf '%-11s %-6s %-7s %-7s %-7s %-7s %-7s %-7s %-7s %-7s %-7s %-7s %-7s %-7s %s\n' payload files "zstd" \
   "stored" copy "p.strd" "p.zlib" "p.lzma" "z/copy" "z/p.z" "s/p.s" "z/s" "unins" "p.unin" "un/p.un  peak MiB"
 for row in "${results[@]}"; do
   read -r payload files zlib stored copy pstored pzlib plzma unins punins peak _ <<<"$row"
@@ -287,16 +291,25 @@ echo
 verdict() { awk -v value="$1" -v limit="$2" 'BEGIN { printf "%.3f (target: within %s) %s", value, limit,
   value <= limit ? "met" : "MISSED" }'; }
 for row in "${results[@]}"; do
-  read -r payload files zlib stored copy pstored pzlib plzma unins punins _ ours_zlib _ _ peer_zlib _ <<<"$row"
+  read -r payload files zlib stored copy pstored pzlib plzma unins punins _ ours_zlib _ _ peer_zlib peer_lzma _ <<<"$row"
   line="$payload: setup/copy $(verdict "$(awk -v a="$zlib" -v b="$copy" 'BEGIN { print a / b }')" 1.3)"
   line+="; compressed setup/zlib peer $(verdict "$(awk -v a="$zlib" -v b="$pzlib" 'BEGIN { print a / b }')" 1.0)"
+  line+="; compressed setup/stored peer $(verdict "$(awk -v a="$zlib" -v b="$pstored" 'BEGIN { print a / b }')" 1.0)"
+  line+="; compressed setup/zlib peer, target $(verdict "$(awk -v a="$zlib" -v b="$pzlib" 'BEGIN { print a / b }')" 0.4)"
+  line+="; compressed setup/lzma peer $(awk -v a="$zlib" -v b="$plzma" 'BEGIN { printf "%.3f", a / b }')"
   line+="; stored setup/stored peer $(verdict "$(awk -v a="$stored" -v b="$pstored" 'BEGIN { print a / b }')" 1.0)"
   line+="; uninstall/peer $(verdict "$(awk -v a="$unins" -v b="$punins" 'BEGIN { print a / b }')" 1.0)"
   case $payload in
-    pe-*) line+="; size/zlib peer's $(verdict "$(awk -v a="$ours_zlib" -v b="$peer_zlib" 'BEGIN { print a / b }')" 1.0)" ;;
+    pe-*) line+="; size/zlib peer's $(verdict "$(awk -v a="$ours_zlib" -v b="$peer_zlib" 'BEGIN { print a / b }')" 1.0)"
+      line+="; size/lzma peer's $(verdict "$(awk -v a="$ours_zlib" -v b="$peer_lzma" 'BEGIN { print a / b }')" 1.0)" ;;
     *) line+="; compressed/stored setup $(verdict "$(awk -v a="$zlib" -v b="$stored" 'BEGIN { print a / b }')" 1.05)" ;;
   esac
   echo "$line"
+done
+echo
+echo "Build of the setup program, packing included (ms)"
+for payload in "${payloads[@]}"; do
+  echo "$payload: compressed ${build_ms[$payload-zlib]}, stored ${build_ms[$payload-stored]}"
 done
 if [ -n "$baseline" ]; then
   echo
