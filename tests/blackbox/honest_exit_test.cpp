@@ -28,10 +28,10 @@ TEST_F(HonestExit, TheQuietUninstallExitsOnlyOnceTheUninstallIsDone)
     ASSERT_TRUE(first.process) << Utf8(command);
     EXPECT_EQ(WaitForExit(first, RunTimeoutMs), 0u)
         << ReadFileBytes(userTemp + L"\\Vidlark-bootstrapper-error.log").size() << " bytes of error log";
-    // Everything but the program that was running, and the list that still
-    // names it, is gone by the time the caller hears "done".
+    // Everything is gone by the time the caller hears "done", the program
+    // that was running and both manifests included.
     EXPECT_TRUE(RegistryValues(EntryKey).empty());
-    EXPECT_FALSE(std::filesystem::exists(folder + L"\\Vidlark.exe"));
+    EXPECT_EQ(FilesBelow(folder), std::vector<std::wstring>{});
     EXPECT_FALSE(std::filesystem::exists(DesktopLink(L"Vidlark.lnk")));
 
     ChildProcess copy = FindUninstallerCopy(first.id);
@@ -41,6 +41,49 @@ TEST_F(HonestExit, TheQuietUninstallExitsOnlyOnceTheUninstallIsDone)
     EXPECT_EQ(FilesBelow(folder), std::vector<std::wstring>{});
     EXPECT_TRUE(std::filesystem::exists(userTemp + L"\\VidlarkSetup-" + std::to_wstring(first.id) +
                                         L"\\VidlarkSetup-uninstall.exe"));
+}
+
+// A virus scanner or an open repair wizard holds the installed setup
+// program, which the uninstall's own first process runs from: the exit code
+// is the whole uninstall's, and what the entry's command needs stays, so
+// that it can run again once the file is free.
+TEST_F(HonestExit, AHeldSetupProgramFailsTheQuietUninstallAndKeepsItsEntry)
+{
+    const std::wstring folder = temp / L"Vidlark";
+    ASSERT_TRUE(Install(folder));
+    const std::wstring command = RegistryValues(EntryKey)[L"QuietUninstallString"];
+    const std::wstring setupProgram = folder + L"\\VidlarkSetup.exe";
+    {
+        UniqueFileHandle holder(CreateFileW(setupProgram.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+        ASSERT_TRUE(holder);
+        ChildProcess first = StartCommandLine(command);
+        ASSERT_TRUE(first.process) << Utf8(command);
+        EXPECT_EQ(WaitForExit(first, RunTimeoutMs), 1u);
+        EXPECT_NE(ErrorLogMessage().find("VidlarkSetup.exe"), std::string::npos) << ErrorLogMessage();
+        EXPECT_EQ(RegistryValues(EntryKey)[L"QuietUninstallString"], command);
+        for (const wchar_t* name : {L"VidlarkSetup.exe", L".vidlark-install.json", L".vidlark-files.json"}) {
+            EXPECT_TRUE(std::filesystem::exists(folder + L"\\" + name)) << Utf8(name);
+        }
+        ChildProcess copy = FindUninstallerCopy(first.id);
+        if (copy.process) {
+            EXPECT_EQ(WaitForExit(copy, RunTimeoutMs), 1u);
+        }
+        std::error_code ignored;
+        std::filesystem::remove_all(JobFolder(first.id), ignored);
+    }
+
+    ChildProcess again = StartCommandLine(command);
+    ASSERT_TRUE(again.process);
+    EXPECT_EQ(WaitForExit(again, RunTimeoutMs), 0u) << ErrorLogMessage();
+    EXPECT_TRUE(RegistryValues(EntryKey).empty());
+    EXPECT_EQ(FilesBelow(folder), std::vector<std::wstring>{});
+    ChildProcess copy = FindUninstallerCopy(again.id);
+    if (copy.process) {
+        EXPECT_EQ(WaitForExit(copy, RunTimeoutMs), 0u);
+    }
+    std::error_code ignored;
+    std::filesystem::remove_all(JobFolder(again.id), ignored);
 }
 
 TEST_F(HonestExit, AFailedSilentUninstallExitsWithTheFailure)
