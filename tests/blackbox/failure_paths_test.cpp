@@ -7,9 +7,10 @@ namespace {
 
 using FailurePath = InstallationTest;
 
-// A payload that is not the product, and a compressed one whose lengths are
-// all right but one file's stream is damaged, which only inflating it shows:
-// both refused before anything outside the temporary folder changes.
+// A payload that is not the product, a compressed one whose lengths are all
+// right but one file's stream is damaged, which only inflating it shows, and
+// a run whose token's user is the system account: each refused before
+// anything outside the temporary folder changes.
 TEST_F(FailurePath, RefusedPayloadsChangeNothingOutsideTheTemporaryFolder)
 {
     const struct {
@@ -18,6 +19,8 @@ TEST_F(FailurePath, RefusedPayloadsChangeNothingOutsideTheTemporaryFolder)
     } refused[] = {
         {VIDLARK_TEST_FOREIGN_SETUP_EXE, "Payload product mismatch."},
         {VIDLARK_TEST_DAMAGED_SETUP_EXE, "Invalid application payload."},
+        {VIDLARK_TEST_SYSTEM_ACCOUNT_SETUP_EXE,
+         "Vidlark installs for one user. Run this setup as that user, not as the system account."},
     };
     for (const auto& item : refused) {
         SCOPED_TRACE(item.message);
