@@ -19,6 +19,7 @@
 #include <tlhelp32.h>
 
 #include <algorithm>
+#include <unordered_set>
 
 namespace vidlark {
 
@@ -140,6 +141,7 @@ std::optional<uint32_t> SetupFolderProcessId(std::wstring_view name)
 
 bool HoldsOnlySetupFiles(const std::vector<FoundEntry>& entries, const std::vector<std::string>& payloadPaths)
 {
+    std::optional<std::unordered_set<std::wstring>> payloadFiles;  // made when a staged file is met
     return std::all_of(entries.begin(), entries.end(), [&](const FoundEntry& entry) {
         if (entry.link) {
             return false;
@@ -155,8 +157,10 @@ bool HoldsOnlySetupFiles(const std::vector<FoundEntry>& entries, const std::vect
             return true;  // what it holds is judged on its own
         }
         const std::string staged = WideToUtf8(entry.relativePath.substr(elements.front().size() + 1));
-        return std::any_of(payloadPaths.begin(), payloadPaths.end(),
-                           [&](const std::string& path) { return SameOwnedFile(staged, path); });
+        if (!payloadFiles) {
+            payloadFiles = OwnedFileKeys(payloadPaths);
+        }
+        return payloadFiles->contains(OwnedFileKey(staged));
     });
 }
 

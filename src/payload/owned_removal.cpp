@@ -107,10 +107,15 @@ void RemoveOwned(const std::wstring& installFolder, const std::wstring& manifest
     }
 
     // Resolve every entry before deleting any: one bad entry must leave the
-    // whole installation as it was.
+    // whole installation as it was. One resolver reads each folder on the
+    // way once, not once per file.
+    const std::vector<std::string> entries = FilesManifestEntries(ReadJsonFile(filesManifest));
     std::vector<std::wstring> ownedPaths;
-    for (const std::string& entry : FilesManifestEntries(ReadJsonFile(filesManifest))) {
-        ownedPaths.push_back(ResolveOwnedPath(installFolder, entry));
+    if (!entries.empty()) {
+        OwnedPathResolver resolver(installFolder);
+        for (const std::string& entry : entries) {
+            ownedPaths.push_back(resolver.Resolve(entry));
+        }
     }
 
     bool heldBack = false;

@@ -3,6 +3,7 @@
 #include "base/unique_handle.h"
 
 #include <algorithm>
+#include <functional>
 
 namespace vidlark::test {
 namespace {
@@ -57,6 +58,68 @@ TEST_F(InstallElsewhere, AnEarlierFileThatCannotGoIsAWarningAndTheInstallSucceed
     })) << "no warning in " << SetupLog();
     // Its record stays, for an uninstall of that folder to finish.
     EXPECT_TRUE(std::filesystem::exists(earlier + L"\\.vidlark-install.json"));
+}
+
+// The Add/Remove Programs entry records the folder as the first install
+// typed it. Typed another way the next time, it is still the folder the
+// installation is in: taken for a move, the earlier installation's removal
+// would empty the one just repaired.
+TEST_F(InstallElsewhere, TheSameFolderSpelledAnotherWayKeepsEveryFile)
+{
+    const std::wstring folder = temp / L"Vidlark Installation";
+    const auto shortName = [&] {
+        std::wstring buffer(32768, L'\0');
+        buffer.resize(GetShortPathNameW(folder.c_str(), buffer.data(), 32768));
+        return buffer;
+    };
+    std::wstring upperCase = folder;
+    CharUpperBuffW(upperCase.data(), static_cast<DWORD>(upperCase.size()));
+    const struct {
+        const char* name;
+        std::function<std::wstring()> spelling;
+    } cases[] = {
+        {"as typed the first time", [&] { return folder; }},
+        {"its short name", shortName},
+        {"in other letter case", [&] { return upperCase; }},
+        {"with a trailing dot", [&] { return folder + L"."; }},
+        {"with a trailing separator", [&] { return folder + L"\\"; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ForgetInstallations();
+        std::filesystem::remove_all(folder);
+        ASSERT_TRUE(Install(folder));
+        const std::vector<std::wstring> installed = SortedFilesBelow(folder);
+        const std::wstring spelling = c.spelling();
+        ASSERT_FALSE(spelling.empty());
+
+        // The host manifests name the folder as this run was given it.
+        ASSERT_TRUE(Install(spelling)) << Utf8(spelling);
+        EXPECT_EQ(SortedFilesBelow(folder), installed) << Utf8(spelling);
+    }
+    // Spelled otherwise than the shell would, the folder is still one.
+    EXPECT_NE(shortName(), folder);
+}
+
+// A folder link to the installation folder (a junction on Windows; under
+// Wine a Unix symbolic link, which reads as a reparse point) is refused by
+// the link rules before anything changes, so the installation behind it
+// keeps every file and every registration.
+TEST_F(InstallElsewhere, TheSameFolderThroughAFolderLinkIsRefusedAndKeepsEveryFile)
+{
+    const std::wstring folder = L"C:\\vidlark-install-links\\same-folder";
+    const std::wstring link = L"C:\\vidlark-install-links\\same-folder-link";
+    ASSERT_NE(GetFileAttributesW(link.c_str()) & FILE_ATTRIBUTE_REPARSE_POINT, 0u) << "no link fixture at " << Utf8(link);
+    ASSERT_TRUE(Install(folder));
+    const InstallationState installed = CaptureState(folder);
+    ASSERT_FALSE(installed.files.empty());
+
+    EXPECT_EQ(RunSetup(L"--silent " + DirArgument(link)), 1u);
+    EXPECT_EQ(ErrorLogMessage(), "Installation paths cannot contain links or junctions.");
+    EXPECT_EQ(Differences(installed, CaptureState(folder)), std::vector<std::string>{});
+
+    ASSERT_TRUE(Uninstall(folder));
+    EXPECT_EQ(FilesBelow(folder), std::vector<std::wstring>{});
 }
 
 }  // namespace
