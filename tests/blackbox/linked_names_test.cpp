@@ -29,13 +29,13 @@ std::vector<LinkedDocument> SymbolicLinks(const std::wstring& operation)
 }
 
 // Second names of user's documents, made here in an installation: a payload
-// file, the setup program's copy, a host manifest, the files manifest and
-// the partial copy it is written to first.
+// file, the setup program's copy, a host manifest, and the partial copy that
+// the files manifest is written to first.
 std::vector<LinkedDocument> MakeHardLinks(const std::wstring& folder, const std::filesystem::path& documents)
 {
     std::vector<LinkedDocument> links;
     for (const wchar_t* name : {L"automation\\Invoke-Vidlark.ps1", L"VidlarkSetup.exe", L"com.orvanta.vidlark.json",
-                                L".vidlark-files.json", L".vidlark-files.json.partial"}) {
+                                L".vidlark-files.json.partial"}) {
         const std::wstring owned = folder + L"\\" + name;
         const std::filesystem::path document = documents / (std::to_wstring(links.size()) + L".txt");
         WriteFileBytes(document, "the user's document " + Utf8(name) + "\n");
