@@ -172,6 +172,41 @@ void ClearReadOnlyOfOwnName(const std::wstring& path)
 
 UniqueFileHandle CreateFileAfresh(const std::wstring& path, DWORD access, DWORD shareMode)
 {
+    // The file itself, under its only name: emptied and written in place, as
+    // a reader that shares it (a scanner, a viewer) expects; a name taken
+    // away under such a reader would stay pending deletion, and no new file
+    // could have it until the reader lets go.
+    UniqueFileHandle existing(CreateFileW(path.c_str(), access | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES, shareMode,
+                                          /* lpSecurityAttributes */ nullptr, OPEN_EXISTING,
+                                          FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT,
+                                          /* hTemplateFile */ nullptr));
+    if (existing) {
+        FILE_BASIC_INFO basic{};
+        FILE_STANDARD_INFO standard{};
+        if (!GetFileInformationByHandleEx(existing.Get(), FileBasicInfo, &basic, sizeof(basic)) ||
+            !GetFileInformationByHandleEx(existing.Get(), FileStandardInfo, &standard, sizeof(standard))) {
+            return {};
+        }
+        if (standard.Directory) {
+            SetLastError(ERROR_ACCESS_DENIED);  // a folder is never replaced by a file
+            return {};
+        }
+        if ((basic.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0 && standard.NumberOfLinks == 1 &&
+            IsTheNamedEntry(existing.Get(), path)) {
+            // As a file made new would be: empty, and without the hidden or
+            // system flag that an earlier hand gave it.
+            FILE_BASIC_INFO plain{};
+            plain.FileAttributes = FILE_ATTRIBUTE_NORMAL;
+            if (!SetFileInformationByHandle(existing.Get(), FileBasicInfo, &plain, sizeof(plain)) ||
+                !SetEndOfFile(existing.Get())) {
+                return {};
+            }
+            return existing;
+        }
+        existing.Reset();
+    } else if (GetLastError() == ERROR_SHARING_VIOLATION) {
+        return {};  // held open by a program that does not share it: the name cannot go either
+    }
     const auto create = [&] {
         return UniqueFileHandle(CreateFileW(path.c_str(), access, shareMode, /* lpSecurityAttributes */ nullptr,
                                             CREATE_NEW, FILE_ATTRIBUTE_NORMAL, /* hTemplateFile */ nullptr));

@@ -33,11 +33,14 @@ void RemoveFileNameOrThrow(const std::wstring& path);
 // to the rename that follows to report.
 void ClearReadOnlyOfOwnName(const std::wstring& path);
 
-// A new, empty file at `path` opened for `access`: whatever had that name
-// first loses it (RemoveFileName), so that nothing is ever written through a
-// link or into another name's data. No handle, with the system's error, when
-// the name cannot be taken. A run stopped in between leaves the name missing,
-// never half a file of someone else's.
+// An empty file at `path` opened for `access`, never through a link nor
+// into another name's data: the file there is emptied in place only when it
+// is the name's own and has no other name (checked on the open handle);
+// otherwise whatever had the name loses it (RemoveFileName) and a new file
+// takes it. A folder of that name stays and gives no handle, as does a file
+// held open without write sharing; the system's error tells why. A run
+// stopped in between leaves the name missing or the file part-written, never
+// half a file of someone else's.
 UniqueFileHandle CreateFileAfresh(const std::wstring& path, DWORD access, DWORD shareMode);
 
 }  // namespace vidlark
