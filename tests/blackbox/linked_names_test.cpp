@@ -71,12 +71,13 @@ TEST_F(LinkedNames, NoRunWritesOrDeletesWhatALinkAtAnOwnedNameLeadsTo)
                 before.push_back(ReadFileBytes(link.document));
             }
 
+            // A failed run is reported and the documents still checked.
             if (operation == L"repair") {
-                ASSERT_TRUE(Install(folder));
+                EXPECT_TRUE(Install(folder));
             } else if (operation == L"uninstall") {
-                ASSERT_TRUE(Uninstall(folder));
+                EXPECT_TRUE(Uninstall(folder));
             } else {
-                ASSERT_TRUE(Install(later));  // removes the installation it moves from
+                EXPECT_TRUE(Install(later));  // removes the installation it moves from
             }
 
             for (size_t index = 0; index < links.size(); ++index) {
