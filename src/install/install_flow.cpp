@@ -1,6 +1,7 @@
 #include "install/install_flow.h"
 
 #include "base/errors.h"
+#include "base/name_replacement.h"
 #include "base/path_compare.h"
 #include "base/path_text.h"
 #include "base/setup_log.h"
@@ -50,7 +51,7 @@ std::vector<PayloadEntry> StagePayload(const std::wstring& stagingFolder)
     std::vector<PayloadEntry> payload = ReadPayloadArchive(EmbeddedPayloadArchive());
     std::filesystem::create_directories(stagingFolder);
     const std::string executable = WideToUtf8(CurrentProduct().executableName);
-    PayloadTargets staged(stagingFolder);
+    PayloadTargets staged(stagingFolder, PayloadTargets::RunsOwnFolder{});
     Inflater inflater;
     // Every entry that names the executable, in order: the last one is the
     // file the installation gets.
@@ -64,32 +65,31 @@ std::vector<PayloadEntry> StagePayload(const std::wstring& stagingFolder)
 
 // The link rules guard every target, so a folder link planted in the
 // installation folder stops the copy instead of letting it write wherever
-// the link points. Every target is prepared first, in archive order; the
-// files, no two of which name the same file, are then written side by side.
+// the link points; each file is written as a new one under its name, so a
+// link to a file or a second name of one there loses the name and keeps its
+// data. Every target is prepared first, in archive order; the files, no two
+// of which name the same file, are then written side by side.
 void WritePayloadFiles(const std::vector<PayloadEntry>& payload, const std::wstring& installFolder)
 {
     PayloadTargets installed(installFolder);
     std::vector<std::wstring> targets;
     targets.reserve(payload.size());
     for (const PayloadEntry& entry : payload) {
-        PayloadTarget target = installed.Prepare(entry.relativePath);
-        // A folder made by this run holds only what it wrote: nothing to clear.
-        if (!target.inNewFolder) {
-            PrepareOwnedTarget(target.path);
-        }
-        targets.push_back(std::move(target.path));
+        targets.push_back(installed.Prepare(entry.relativePath).path);
     }
     ForEachEntryInParallel(payload.size(), [&](size_t index, Inflater& inflater) {
         WritePayloadFile(targets[index], payload[index], inflater);
     });
 }
 
-// std::filesystem::copy_file cannot replace a file under mingw: file identity
-// is not available there, so every existing target counts as the source
-// itself and the copy fails with "File exists".
+// The name is taken from whatever had it first, and the copy makes a new
+// file: copying over it would write through a link or a second name there.
+// (std::filesystem::copy_file cannot replace a file under mingw: without file
+// identity every existing target counts as the source itself.)
 void CopyFileReplacing(const std::wstring& source, const std::wstring& target)
 {
-    if (!CopyFileW(source.c_str(), target.c_str(), /* bFailIfExists */ FALSE)) {
+    RemoveFileNameOrThrow(target);
+    if (!CopyFileW(source.c_str(), target.c_str(), /* bFailIfExists */ TRUE)) {
         throw std::filesystem::filesystem_error(
             "cannot copy file", std::filesystem::path(source), std::filesystem::path(target),
             std::error_code(static_cast<int>(GetLastError()), std::system_category()));
@@ -103,22 +103,22 @@ void CopySetupProgram(const std::wstring& setupPath, const std::wstring& install
     // A repair runs from the installation folder: a running image cannot be
     // overwritten, and it already is the file the copy would write.
     if (!SamePathText(running, target)) {
-        PrepareOwnedTarget(target);
         CopyFileReplacing(running, target);
     }
 }
 
-// Written beside and renamed into place: a run stopped while writing leaves
-// the earlier manifest whole, not a torn one that every later install and
-// uninstall would refuse to read.
+// Written beside, as a new file, and renamed into place: a run stopped while
+// writing leaves the earlier manifest whole, not a torn one that every later
+// install and uninstall would refuse to read. The rename replaces the name
+// itself, never a file that a link at it leads to; a read-only manifest of
+// its own name loses the flag first, since Windows refuses to rename over it.
 void WriteOwnedJson(const std::wstring& path, const nlohmann::json& value)
 {
     const std::wstring partial = PartialManifestPath(path);
-    PrepareOwnedTarget(path);
-    PrepareOwnedTarget(partial);
     WriteJsonFile(partial, value);
+    ClearReadOnlyOfOwnName(path);
     if (!MoveFileExW(partial.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-        DeleteFileW(partial.c_str());
+        RemoveFileName(partial);
         throw BootstrapException(L"Could not write " + path);
     }
 }
@@ -204,9 +204,6 @@ void RunInstallFlow(const Options& options, const std::wstring& installFolder, c
 
     WritePayloadFiles(payload, installFolder);
     CopySetupProgram(options.setupPath, installFolder);
-    for (const std::wstring& hostName : product.hostNames) {
-        PrepareOwnedTarget(HostManifestPath(installFolder, hostName));
-    }
     steps.Begin(L"Registering the browser hosts");
     std::vector<std::string> hostManifests;  // already in the planned list
     RegisterNativeHosts(installFolder, hostManifests);

@@ -185,16 +185,4 @@ void RemoveNoLongerOwned(const std::wstring& installFolder, const ProductIdentit
     }
 }
 
-void PrepareOwnedTarget(const std::wstring& path)
-{
-    constexpr DWORD blocking = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
-    const DWORD attributes = GetFileAttributesW(path.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ||
-        (attributes & blocking) == 0) {
-        return;
-    }
-    const DWORD cleared = attributes & ~blocking;
-    SetFileAttributesW(path.c_str(), cleared == 0 ? FILE_ATTRIBUTE_NORMAL : cleared);
-}
-
 }  // namespace vidlark

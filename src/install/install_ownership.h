@@ -68,10 +68,4 @@ void RefuseForeignFiles(const std::wstring& installFolder, const ProductIdentity
 void RemoveNoLongerOwned(const std::wstring& installFolder, const ProductIdentity& product,
                          const std::vector<std::string>& earlier, const std::vector<std::string>& next);
 
-// Clears the read-only, hidden and system attributes of an existing file
-// that is about to be replaced: Windows refuses to overwrite such a file.
-// A file that is not there, or whose attributes cannot be changed, is left
-// to the write that follows to report.
-void PrepareOwnedTarget(const std::wstring& path);
-
 }  // namespace vidlark

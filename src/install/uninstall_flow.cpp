@@ -48,7 +48,7 @@ void RemoveMarkerLeftAlone(const std::wstring& installFolder)
         // the marker and that manifest's partial copy.
         RemoveOwnedEntry(PartialManifestPath(FilesManifestPath(installFolder, product.manifestPrefix)));
         RemoveOwnedEntry(PartialManifestPath(marker));
-        std::filesystem::remove(marker);
+        RemoveOwnedEntry(marker);
     }
 }
 

@@ -33,7 +33,8 @@ std::string ManifestProduct(const nlohmann::json& installManifest);
 std::vector<std::string> FilesManifestEntries(const nlohmann::json& filesManifest);
 
 // Writes the value as two-space indented UTF-8 (no \u escapes, keys in
-// ascending order, no final line break), in place. Throws BootstrapException
+// ascending order, no final line break) as a new file that takes the name
+// from whatever had it (CreateFileAfresh). Throws BootstrapException
 // "Could not write <path>"; invalid UTF-8 in the value throws the library's error.
 void WriteJsonFile(const std::wstring& path, const nlohmann::json& value);
 

@@ -1,6 +1,7 @@
 #include "payload/payload_archive.h"
 
 #include "base/errors.h"
+#include "base/name_replacement.h"
 #include "base/unique_handle.h"
 #include "payload/payload_entry_names.h"
 #include "payload/safe_path.h"
@@ -133,6 +134,11 @@ void WalkArchive(std::span<const std::byte> archive, const std::function<void(ui
 
 PayloadTargets::PayloadTargets(std::wstring destination) : resolver_(std::move(destination)) {}
 
+PayloadTargets::PayloadTargets(std::wstring destination, RunsOwnFolder)
+    : resolver_(std::move(destination), OwnedPathResolver::LinksAbove::Allowed)
+{
+}
+
 PayloadTarget PayloadTargets::Prepare(std::string_view relativePath)
 {
     const std::filesystem::path target = resolver_.Resolve(relativePath);
@@ -193,9 +199,9 @@ void ForEachEntryInParallel(size_t count, const std::function<void(size_t index,
 void WritePayloadFile(const std::wstring& path, const PayloadEntry& entry, Inflater& inflater)
 {
     const std::wstring failure = L"Could not extract " + path;
-    UniqueFileHandle file(CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                      /* lpSecurityAttributes */ nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                                      /* hTemplateFile */ nullptr));
+    // A new file under the name, never the old one rewritten: a link or a
+    // second name of a user's file at that name must not carry the bytes there.
+    UniqueFileHandle file = CreateFileAfresh(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
     if (!file) {
         throw BootstrapException(failure);
     }

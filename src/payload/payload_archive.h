@@ -64,6 +64,13 @@ class PayloadTargets {
 public:
     explicit PayloadTargets(std::wstring destination);
 
+    // For a folder that this run has just made for itself (the staging folder
+    // in its temporary folder): links above it are the user's own
+    // configuration (a TEMP moved to another drive through a junction), and
+    // only the way below it is checked.
+    struct RunsOwnFolder {};
+    PayloadTargets(std::wstring destination, RunsOwnFolder);
+
     PayloadTarget Prepare(std::string_view relativePath);
 
 private:
@@ -71,7 +78,8 @@ private:
     std::unordered_map<std::wstring, bool> folders_;  // each folder met, and whether it was made here
 };
 
-// Writes the entry's file to `path`, replacing a file there: stored bytes in
+// Writes the entry's file to `path` as a new file that takes the name from
+// whatever had it (CreateFileAfresh): stored bytes in
 // one write, a compressed file inflated piece by piece through `inflater`.
 // Throws BootstrapException "Could not extract <path>", or "Invalid
 // application payload." for a compressed file that does not inflate to its

@@ -118,9 +118,12 @@ std::wstring CheckRelativePathText(std::string_view relativePath)
     return converted;
 }
 
-OwnedPathResolver::OwnedPathResolver(std::wstring baseFolder) : baseFolder_(std::move(baseFolder))
+OwnedPathResolver::OwnedPathResolver(std::wstring baseFolder, LinksAbove linksAbove)
+    : baseFolder_(std::move(baseFolder))
 {
-    RefuseLinkedFolder(baseFolder_);
+    if (linksAbove == LinksAbove::Refused) {
+        RefuseLinkedFolder(baseFolder_);
+    }
 }
 
 // Tested from the base as passed, one element at a time, so that a link

@@ -21,7 +21,11 @@ void RefuseLinkedFolder(const std::wstring& folder);
 // folder below it once, the first time a path passes through it.
 class OwnedPathResolver {
 public:
-    explicit OwnedPathResolver(std::wstring baseFolder);
+    // Whether links above the base are refused (the owned-path rules) or, for
+    // a folder that the run made itself, left to the user's configuration.
+    enum class LinksAbove { Refused, Allowed };
+
+    explicit OwnedPathResolver(std::wstring baseFolder, LinksAbove linksAbove = LinksAbove::Refused);
 
     std::wstring Resolve(std::string_view relativePath);
 

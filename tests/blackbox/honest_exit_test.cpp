@@ -146,30 +146,41 @@ TEST_F(HonestExit, TheUninstallerCopyNeverEndsTheProcessThatWaitsForIt)
     std::filesystem::remove_all(JobFolder(first.id), ignored);
 }
 
-TEST_F(HonestExit, AFileNamedLikeTheJobFolderIsNeitherUsedNorDeleted)
+TEST_F(HonestExit, WhatIsNamedLikeTheJobFolderIsNeitherUsedNorDeleted)
 {
-    // Started suspended, so that the file is in place before the program
-    // looks for its folder.
-    const std::wstring nowhere = temp / L"nowhere";
-    std::wstring commandLine = QuoteArgument(VIDLARK_TEST_SETUP_EXE) + L" --silent --uninstall --from-temp " +
-                               DirArgument(nowhere);
-    STARTUPINFOW startup{};
-    startup.cb = sizeof(startup);
-    PROCESS_INFORMATION started{};
-    ASSERT_TRUE(CreateProcessW(VIDLARK_TEST_SETUP_EXE, commandLine.data(), nullptr, nullptr, FALSE, CREATE_SUSPENDED,
-                               nullptr, nullptr, &startup, &started));
-    UniqueKernelHandle thread(started.hThread);
-    ChildProcess setup;
-    setup.process.Reset(started.hProcess);
-    setup.id = started.dwProcessId;
-    const std::filesystem::path file = JobFolder(setup.id);
-    WriteFileBytes(file, "not the job's");
-    ResumeThread(thread.Get());
+    // A file, and a folder of a user's (or one planted: process ids are easy
+    // to guess) with a file in it. The run makes a folder of its own.
+    for (const bool folder : {false, true}) {
+        SCOPED_TRACE(folder ? "a folder" : "a file");
+        // Started suspended, so that the name is taken before the program
+        // looks for its folder.
+        const std::wstring nowhere = temp / L"nowhere";
+        std::wstring commandLine = QuoteArgument(VIDLARK_TEST_SETUP_EXE) + L" --silent --uninstall --from-temp " +
+                                   DirArgument(nowhere);
+        STARTUPINFOW startup{};
+        startup.cb = sizeof(startup);
+        PROCESS_INFORMATION started{};
+        ASSERT_TRUE(CreateProcessW(VIDLARK_TEST_SETUP_EXE, commandLine.data(), nullptr, nullptr, FALSE,
+                                   CREATE_SUSPENDED, nullptr, nullptr, &startup, &started));
+        UniqueKernelHandle thread(started.hThread);
+        ChildProcess setup;
+        setup.process.Reset(started.hProcess);
+        setup.id = started.dwProcessId;
+        const std::filesystem::path taken = JobFolder(setup.id);
+        const std::filesystem::path file = folder ? taken / L"notes.txt" : taken;
+        WriteFileBytes(file, "not the job's");
+        ResumeThread(thread.Get());
 
-    EXPECT_EQ(WaitForExit(setup, RunTimeoutMs), 1u);
-    EXPECT_EQ(ErrorLogMessage().rfind("Could not create the temporary setup folder: ", 0), 0u) << ErrorLogMessage();
-    EXPECT_EQ(ReadFileBytes(file), "not the job's");
-    std::filesystem::remove(file);
+        // It gets as far as the folder it was given.
+        EXPECT_EQ(WaitForExit(setup, RunTimeoutMs), 1u);
+        EXPECT_EQ(ErrorLogMessage(), "Vidlark installation marker not found.");
+        EXPECT_EQ(ReadFileBytes(file), "not the job's");
+        if (folder) {
+            EXPECT_EQ(FilesBelow(taken), std::vector<std::wstring>{L"notes.txt"});
+        }
+        std::error_code ignored;
+        std::filesystem::remove_all(taken, ignored);
+    }
 }
 
 }  // namespace

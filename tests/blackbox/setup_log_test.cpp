@@ -181,6 +181,20 @@ TEST_F(SetupLogFile, NeitherLogIsWrittenThroughALink)
     }
 }
 
+TEST_F(SetupLogFile, ADanglingLinkAtALogsNameCreatesNothing)
+{
+    // Made on the host: both logs' names in dangling-log-temp are links to
+    // no-log-here.txt, which does not exist. Opening either "always" would
+    // create that file.
+    const std::wstring fixture = L"C:\\vidlark-install-links";
+    ASSERT_TRUE(std::filesystem::exists(fixture + L"\\dangling-log-temp")) << "run through ctest, which makes the fixture";
+    {
+        const TemporaryFolderOverride override(fixture + L"\\dangling-log-temp");
+        EXPECT_EQ(RunSetup(L"--silent --dir C:\\"), 1u);
+    }
+    EXPECT_FALSE(std::filesystem::exists(fixture + L"\\no-log-here.txt"));
+}
+
 TEST_F(SetupLogFile, ALogOfAboutOneMegabyteIsMovedAsideToOnePreviousFile)
 {
     const std::filesystem::path previous = std::filesystem::temp_directory_path() / L"Vidlark-setup.previous.log";
