@@ -76,6 +76,11 @@ Options ParseCommandLine(int argc, wchar_t** argv)
             options.testCoreExtract = true;
             options.silent = true;
             windowlessSwitch = argument;
+        } else if (CommandWordEquals(argument, L"--log")) {
+            if (index + 1 >= argc) {
+                throw BootstrapException(L"Missing value after " + std::wstring(argument));
+            }
+            options.logPath = argv[++index];
         } else if (CommandWordEquals(argument, L"--language") || CommandWordEquals(argument, L"--dir") ||
                    CommandWordEquals(argument, L"--wait-pid")) {
             if (index + 1 >= argc) {

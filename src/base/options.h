@@ -22,6 +22,7 @@ struct Options {
     std::wstring language = L"en";
     std::wstring installDir;
     std::wstring setupPath;
+    std::wstring logPath;  // --log: this run's setup log instead of the one in the temporary folder
 };
 
 // argv as CommandLineToArgvW split it; argv[0] is never examined.

@@ -1,5 +1,6 @@
 #include "base/errors.h"
 #include "base/options.h"
+#include "base/path_text.h"
 #include "bootstrap/result_channel.h"
 #include "bootstrap/system_account.h"
 #include "base/setup_log.h"
@@ -120,6 +121,11 @@ int UninstallForFirstProcess(HINSTANCE instance, const Options& options, const R
 // Past the command line; the mode decides only who hears of a failure.
 int RunChosenMode(HINSTANCE instance, const Options& options, UniqueArgumentVector& arguments, int argumentCount)
 {
+    // A package manager that named a log reads that file alone: a run that
+    // could not write it would leave it nothing to read.
+    if (!options.logPath.empty() && !SetupLogFileChosen()) {
+        throw BootstrapException(SetupLogRefusalSentence(options.logPath, options.language));
+    }
     RefuseRunningAsSystemAccount();
     // A first process that waits for this copy's result does not end before
     // it has it: waiting for it here would only cost the full 30 seconds.
@@ -212,8 +218,29 @@ int Main(HINSTANCE instance)
     return 1;
 }
 
+// The --log of the command line takes the run's lines from the first one
+// on. A command line that does not parse, or a file that does not open,
+// leaves the lines in the usual log; Main reports either.
+void ChooseSetupLog()
+{
+    int argumentCount = 0;
+    UniqueArgumentVector arguments(CommandLineToArgvW(GetCommandLineW(), &argumentCount));
+    if (!arguments) {
+        return;
+    }
+    try {
+        const Options options = ParseCommandLine(argumentCount, arguments.Get());
+        if (!options.logPath.empty()) {
+            UseSetupLogFile(FullPathName(options.logPath));
+        }
+    } catch (...) {
+        LogSetupLine(L"No setup log chosen: the command line or the --log path does not read");
+    }
+}
+
 int LoggedMain(HINSTANCE instance)
 {
+    ChooseSetupLog();
     LogSetupLine(L"Vidlark Setup " + CurrentProduct().version + L" started: " + GetCommandLineW());
     const int code = Main(instance);
     LogSetupLine(L"Exit code " + std::to_wstring(code));

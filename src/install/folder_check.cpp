@@ -3,9 +3,11 @@
 #include "base/errors.h"
 #include "base/path_text.h"
 #include "base/product_identity.h"
+#include "base/setup_path.h"
 #include "base/text_conversion.h"
 #include "install/install_flow.h"
 #include "install/install_ownership.h"
+#include "install/space_check.h"
 #include "payload/payload_archive.h"
 
 #include <windows.h>
@@ -37,13 +39,12 @@ bool IsForbiddenInNames(wchar_t character)
     return character < 32 || std::wstring_view(L"<>:\"|?*").find(character) != std::wstring_view::npos;
 }
 
-// The installation's files (payload, setup program, host manifests), as the
-// install will list them; none when the payload cannot be read, which the
-// run itself then reports.
-std::optional<std::vector<std::string>> InstallationFiles()
+// The payload's files; none when the payload cannot be read, which the run
+// itself then reports.
+std::optional<std::vector<PayloadEntry>> InstallationPayload()
 {
     try {
-        return PlannedOwnedFiles(ReadPayloadArchive(EmbeddedPayloadArchive()));
+        return ReadPayloadArchive(EmbeddedPayloadArchive());
     } catch (...) {
         return std::nullopt;
     }
@@ -114,6 +115,25 @@ std::optional<FolderRefusal> ForeignFile(const std::wstring& folder, const std::
                              L" owns it"};
 }
 
+std::optional<FolderRefusal> NotEnoughSpace(const std::wstring& folder, const std::vector<PayloadEntry>& payload)
+{
+    std::optional<SpaceShortfall> shortfall;
+    try {
+        shortfall = FindSpaceShortfall(folder, payload, GetSetupPath());
+    } catch (const std::exception&) {
+        return std::nullopt;
+    } catch (const BootstrapException&) {
+        return std::nullopt;
+    }
+    if (!shortfall) {
+        return std::nullopt;
+    }
+    return FolderRefusal{FolderFault::NotEnoughSpace, folder, 0,
+                         std::to_wstring(shortfall->neededBytes) + L" bytes needed, " +
+                             std::to_wstring(shortfall->freeBytes) + L" bytes free",
+                         shortfall->neededBytes, shortfall->freeBytes};
+}
+
 }  // namespace
 
 std::optional<FolderRefusal> RefuseFolderText(const std::wstring& typed, std::size_t longestOwnedFile)
@@ -152,7 +172,11 @@ std::optional<FolderRefusal> RefuseFolderText(const std::wstring& typed, std::si
 
 std::optional<FolderRefusal> CheckInstallFolder(const std::wstring& typed)
 {
-    const std::optional<std::vector<std::string>> files = InstallationFiles();
+    const std::optional<std::vector<PayloadEntry>> payload = InstallationPayload();
+    // The installation's files (payload, setup program, host manifests), as
+    // the install will list them.
+    const std::optional<std::vector<std::string>> files =
+        payload ? std::optional(PlannedOwnedFiles(*payload)) : std::nullopt;
     if (auto refusal = RefuseFolderText(typed, files ? LongestName(*files) : 0)) {
         return refusal;
     }
@@ -163,7 +187,10 @@ std::optional<FolderRefusal> CheckInstallFolder(const std::wstring& typed)
     if (auto refusal = FileInTheWay(folder)) {
         return refusal;
     }
-    return files ? ForeignFile(folder, *files) : std::nullopt;
+    if (auto refusal = files ? ForeignFile(folder, *files) : std::nullopt) {
+        return refusal;
+    }
+    return payload ? NotEnoughSpace(folder, *payload) : std::nullopt;
 }
 
 }  // namespace vidlark

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -18,6 +19,7 @@ enum class FolderFault {
     NoSuchDrive,          // the drive letter names no drive of this machine
     FileInTheWay,         // the folder, or a folder above it, is a file
     ForeignFile,          // a file of the payload's names that no installation of ours owns
+    NotEnoughSpace,       // the folder's volume has less free space than the install needs
 };
 
 struct FolderRefusal {
@@ -29,6 +31,9 @@ struct FolderRefusal {
     std::size_t limit = 0;
     // What was found, for the setup log (English, technical).
     std::wstring detail;
+    // For NotEnoughSpace: what the install needs and what is free, in bytes.
+    uint64_t neededBytes = 0;
+    uint64_t freeBytes = 0;
 };
 
 // The rules that need nothing but the text: blanks, forbidden characters, a
@@ -38,7 +43,8 @@ std::optional<FolderRefusal> RefuseFolderText(const std::wstring& typed, std::si
 
 // Every check an install into `typed` would fail on, made before anything
 // changes: the text rules, then the drive, the files in the way and the
-// files of the payload's names that no installation of ours owns. A check
+// files of the payload's names that no installation of ours owns, and the
+// free space of the folder's volume (FindSpaceShortfall). A check
 // that cannot be made (an unreadable manifest, a damaged payload) refuses
 // nothing: the run then reports it with its own message.
 std::optional<FolderRefusal> CheckInstallFolder(const std::wstring& typed);

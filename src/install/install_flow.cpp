@@ -6,12 +6,14 @@
 #include "base/path_text.h"
 #include "base/setup_log.h"
 #include "base/text_conversion.h"
+#include "install/downgrade_check.h"
 #include "install/legacy_cleanup.h"
 #include "install/moved_installation.h"
 #include "install/native_hosts.h"
 #include "install/process_stop.h"
 #include "base/product_identity.h"
 #include "install/shortcuts.h"
+#include "install/space_check.h"
 #include "install/uninstall_entry.h"
 #include "migration/legacy_migration.h"
 #include "install/install_ownership.h"
@@ -176,11 +178,17 @@ void RunInstallFlow(const Options& options, const std::wstring& installFolder, c
     // The folder may not exist yet, and then no entry's check reads it: a
     // link on its way would only show after the marker went through it.
     RefuseLinkedFolder(installFolder);
+    // An older version over a newer one, here or where the entry points,
+    // would take the newer one's files and entry away.
+    RefuseDowngrade(installFolder, recordedFolder, options.language);
     const std::vector<std::string> ownedFiles = PlannedOwnedFiles(payload);
     // Files of the same names that the installation already there does not
     // own are the user's: refused before anything on the machine changes.
     const EarlierInstallation earlier = ReadEarlierInstallation(installFolder, product);
     RefuseForeignFiles(installFolder, product, earlier, ownedFiles);
+    steps.Begin(L"Checking the free space");
+    // A full disk found by a failing write would leave half an installation.
+    RefuseWithoutSpace(installFolder, payload, options.setupPath, options.language);
 
     steps.Begin(L"Making sure of the WebView2 runtime");
     EnsureWebView(tempFolder, progress);
@@ -214,7 +222,7 @@ void RunInstallFlow(const Options& options, const std::wstring& installFolder, c
     RemoveNoLongerOwned(installFolder, product, earlier.ownedFiles, ownedFiles);
     WriteOwnedJson(filesManifest, ownedFiles);
     steps.Begin(L"Writing the Add/Remove Programs entry");
-    WriteUninstallEntry(installFolder);
+    WriteUninstallEntry(installFolder, payload);
     steps.Begin(L"Creating the shortcuts");
     CreateShortcuts(options, installFolder);
 

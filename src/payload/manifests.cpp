@@ -44,6 +44,11 @@ std::string ManifestProduct(const nlohmann::json& installManifest)
     return installManifest.value("product", std::string());
 }
 
+std::string ManifestVersion(const nlohmann::json& installManifest)
+{
+    return installManifest.value("version", std::string());
+}
+
 std::vector<std::string> FilesManifestEntries(const nlohmann::json& filesManifest)
 {
     // The library's iteration is exactly the reading rule: elements of an

@@ -27,6 +27,11 @@ nlohmann::json MakeInstallManifest(const ProductIdentity& product);
 // "product" that is not a string, throws the library's type error.
 std::string ManifestProduct(const nlohmann::json& installManifest);
 
+// The version an install manifest records: its "version" string, or "" when
+// the key is absent. A "version" that is not a string throws the library's
+// type error.
+std::string ManifestVersion(const nlohmann::json& installManifest);
+
 // The entries of a files manifest: array elements in order, object member
 // values in key order, a lone string as one entry, nothing for null. Anything
 // that is not a string throws the library's type error.

@@ -1,6 +1,7 @@
 #include "ui/folder_refusal_text.h"
 
 #include "base/path_text.h"
+#include "install/space_rules.h"
 #include "ui/window_texts.h"
 
 #include <string_view>
@@ -84,6 +85,8 @@ const wchar_t* SentenceFor(const RefusalTexts& texts, FolderFault fault)
         return texts.fileInTheWay;
     case FolderFault::ForeignFile:
         return texts.foreignFile;
+    case FolderFault::NotEnoughSpace:
+        break;  // the run's own sentence, with its figures (RefusalSentence)
     }
     return L"";
 }
@@ -120,6 +123,11 @@ std::wstring Fill(std::wstring_view sentence, const RefusalTexts& texts, const F
 
 std::wstring RefusalSentence(const FolderRefusal& refusal, const std::wstring& language)
 {
+    // The same words as a silent run's refusal, in the page's language.
+    if (refusal.fault == FolderFault::NotEnoughSpace) {
+        return NotEnoughSpaceSentence(refusal.subject, refusal.neededBytes, refusal.freeBytes,
+                                      IsRussian(language) ? L"ru" : L"en");
+    }
     const RefusalTexts& texts = IsRussian(language) ? Russian : English;
     return Fill(SentenceFor(texts, refusal.fault), texts, refusal);
 }

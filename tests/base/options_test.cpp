@@ -33,6 +33,7 @@ TEST(ParseCommandLine, NoArgumentsKeepsEveryDefault)
     EXPECT_EQ(options.waitPid, 0u);
     EXPECT_EQ(options.language, L"en");
     EXPECT_EQ(options.installDir, L"");
+    EXPECT_EQ(options.logPath, L"");
     EXPECT_EQ(options.setupPath, GetSetupPath());
 }
 
@@ -88,6 +89,13 @@ TEST(ParseCommandLine, RecognisesEachOptionAsWrittenIgnoringCase)
          "closing quote escaped by a final backslash dropped"},
         {{L"--dir", L"a", L"--dir", L"b"}, [](const Options& o) { return o.installDir == L"b"; }, "last folder wins"},
         {{L"--wait-pid", L"1234"}, [](const Options& o) { return o.waitPid == 1234u; }, "process id"},
+        {{L"--LOG", L"C:\\Logs\\setup run.log", L"--silent"},
+         [](const Options& o) { return o.logPath == L"C:\\Logs\\setup run.log" && o.silent; },
+         "log path, the next argument as it is"},
+        {{L"--log", L"--silent"}, [](const Options& o) { return o.logPath == L"--silent" && !o.silent; },
+         "log path taken even when it looks like an option"},
+        {{L"--log", L"a.log", L"--log", L"b.log"}, [](const Options& o) { return o.logPath == L"b.log"; },
+         "last log wins"},
         {{L"--bogus", L"--launch"}, [](const Options& o) { return o.launch; }, "unknown arguments ignored"},
     };
     for (const Case& c : cases) {
@@ -98,7 +106,7 @@ TEST(ParseCommandLine, RecognisesEachOptionAsWrittenIgnoringCase)
 TEST(ParseCommandLine, MissingValueNamesTheOptionAsTyped)
 {
     const std::vector<std::vector<std::wstring>> cases = {
-        {L"--dir"}, {L"--silent", L"--DIR"}, {L"--Language"}, {L"--wait-pid"}};
+        {L"--dir"}, {L"--silent", L"--DIR"}, {L"--Language"}, {L"--wait-pid"}, {L"--silent", L"--Log"}};
     for (const auto& arguments : cases) {
         EXPECT_THAT([&] { Parse(arguments); }, test::ThrowsFailure(L"Missing value after " + arguments.back()));
     }

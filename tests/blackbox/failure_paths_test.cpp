@@ -173,7 +173,7 @@ TEST_F(FailurePath, AShortcutThatCannotBeRemovedKeepsTheEntryForASecondRun)
         ASSERT_TRUE(holder);
         EXPECT_EQ(RunSetup(L"--silent --uninstall --from-temp " + DirArgument(folder)), 1u);
         EXPECT_NE(ErrorLogMessage().find("Vidlark.lnk"), std::string::npos) << ErrorLogMessage();
-        EXPECT_EQ(RegistryValues(EntryKey).size(), 8u);
+        EXPECT_EQ(RegistryValues(EntryKey).size(), 10u);
     }
 
     ASSERT_TRUE(Uninstall(folder));

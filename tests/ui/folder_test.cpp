@@ -102,6 +102,40 @@ TEST_F(WizardFolder, ARefusedFolderKeepsTheOptionsPageWithAPlainMessageAndTheCor
     }
 }
 
+// The test build reports 64 KB free on every volume: the page refuses the
+// folder with the run's own sentence, in the page's language.
+TEST_F(WizardFolder, AFolderOnAVolumeWithTooLittleSpaceIsRefusedOnThePage)
+{
+    for (const WizardTexts* texts : {&English, &Russian}) {
+        SCOPED_TRACE(Narrow(texts->name));
+        const HWND window = StartWizard(L"", VIDLARK_TEST_FULL_VOLUME_SETUP_EXE);
+        ASSERT_NE(window, nullptr);
+        ASSERT_TRUE(BringToFront(window));
+        ChooseLanguage(window, *texts);
+        const std::wstring folder = InstallFolder(std::wstring(L"Full ") + texts->name);
+        const std::wstring before = texts == &English
+                                        ? L"There is not enough free space on the drive of " + folder + L": Vidlark needs "
+                                        : L"На диске папки " + folder + L" недостаточно места: Vidlark нужно ";
+        const std::wstring after = texts == &English
+                                       ? L", and 64.0 KB is free. Free up space or choose another folder."
+                                       : L", а свободно 64,0 КБ. Освободите место или выберите другую папку.";
+        TypeFolder(window, folder);
+        Click(Control(window, PrimaryButtonId));
+        const HWND refusal = Control(window, FolderMessageId);
+        EXPECT_TRUE(WaitUntil(
+            [&] {
+                const std::wstring shown = TextOf(refusal);
+                return IsShown(refusal) && shown.starts_with(before) && shown.ends_with(after);
+            },
+            10000))
+            << "the message reads \"" << Narrow(TextOf(refusal)) << "\"";
+        EXPECT_FALSE(IsShown(Control(window, ProgressBarId))) << "a run started";
+        EXPECT_FALSE(std::filesystem::exists(folder));
+        RequestClose(window);
+        EXPECT_EQ(WaitForExit(setup, 30000), 0u);
+    }
+}
+
 // A run that fails at the copy: a file named like a folder of the payload
 // sits in the installation folder, which no check before the run looks at.
 TEST_F(WizardFolder, BackAfterAFailedRunReturnsToTheOptionsPageWithTheFolderAndTheChoices)
