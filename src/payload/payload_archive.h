@@ -9,6 +9,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -31,6 +32,16 @@ bool IsDeflated(const PayloadEntry& entry);
 // inflater of its own, and returns once every call has ended. The first
 // failure stops the handing out of indices and is thrown here.
 void ForEachEntryInParallel(size_t count, const std::function<void(size_t index, Inflater& inflater)>& work);
+
+// Starts a thread that calls the function it is given.
+using ThreadStarter = std::function<std::thread(const std::function<void()>& run)>;
+
+// ForEachEntryInParallel on at most `threads` threads, this one among them,
+// each helper started through `startThread`. A helper that cannot be started
+// (std::system_error, std::bad_alloc) leaves the work to fewer threads.
+void ForEachEntryOnThreads(size_t threads, size_t count,
+                           const std::function<void(size_t index, Inflater& inflater)>& work,
+                           const ThreadStarter& startThread);
 
 // Reads every entry of an archive held in memory, stored ("VLPAK001") or
 // compressed ("VLPAKZ01"), and checks the text of its path by the owned-path
