@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/options.h"
+
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -12,10 +14,12 @@ namespace vidlark {
 enum class FolderFault {
     Blank,                // nothing but blanks
     ForbiddenCharacters,  // a name holds a character Windows refuses in names
+    ReservedName,         // a name Windows keeps for a device ("CON", "nul.txt", "COM1")
     NotFullPath,          // relative, drive-relative or rooted without a drive
     DriveRoot,            // the root of a drive or share
     TooLong,              // the longest file of the installation would pass MAX_PATH
     NoSuchDrive,          // the drive letter names no drive of this machine
+    UnreachableShare,     // the network share cannot be reached
     FileInTheWay,         // the folder, or a folder above it, is a file
     ForeignFile,          // a file of the payload's names that no installation of ours owns
 };
@@ -42,5 +46,12 @@ std::optional<FolderRefusal> RefuseFolderText(const std::wstring& typed, std::si
 // that cannot be made (an unreadable manifest, a damaged payload) refuses
 // nothing: the run then reports it with its own message.
 std::optional<FolderRefusal> CheckInstallFolder(const std::wstring& typed);
+
+// The folder an install run of `options` takes, as the user gave it: --dir
+// as typed, else the one the run chooses (the recorded or the default
+// folder). Empty for the runs whose folder is not checked before they start:
+// a repair or an uninstall works on the installation that is there, as the
+// options page keeps it, and the test modes install nothing.
+std::wstring FolderToCheck(const Options& options);
 
 }  // namespace vidlark
