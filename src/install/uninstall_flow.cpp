@@ -5,6 +5,7 @@
 #include "base/path_compare.h"
 #include "base/setup_log.h"
 #include "base/text_conversion.h"
+#include "install/interrupted_marker.h"
 #include "install/native_hosts.h"
 #include "install/process_stop.h"
 #include "base/product_identity.h"
@@ -70,6 +71,7 @@ void RemoveShortcutInto(const std::wstring& linkPath, const std::wstring& instal
 void RemoveInstallation(const std::wstring& installFolder, uint32_t sparedProcessId, const std::wstring& keptFile)
 {
     const ProductIdentity& product = CurrentProduct();
+    FinishInterruptedMarker(installFolder, product);
     // The marker goes with the owned files, before the registrations: an
     // uninstall stopped in between is still recognised, by the entry that
     // records this folder, so that running it again finishes the job. A files
