@@ -47,7 +47,7 @@ bool IsForbiddenInNames(wchar_t character)
 std::optional<std::vector<std::string>> InstallationFiles()
 {
     try {
-        return PlannedOwnedFiles(ReadPayloadArchive(EmbeddedPayloadArchive()));
+        return PlannedOwnedFiles(ListPayloadArchive(EmbeddedPayloadArchive()));
     } catch (...) {
         return std::nullopt;
     }
@@ -208,9 +208,11 @@ std::optional<FolderRefusal> RefuseFolderText(const std::wstring& typed, std::si
     return std::nullopt;
 }
 
-std::optional<FolderRefusal> CheckInstallFolder(const std::wstring& typed)
+namespace {
+
+std::optional<FolderRefusal> CheckFolderPlace(const std::wstring& typed,
+                                              const std::optional<std::vector<std::string>>& files)
 {
-    const std::optional<std::vector<std::string>> files = InstallationFiles();
     if (auto refusal = RefuseFolderText(typed, files ? LongestName(*files) : 0)) {
         return refusal;
     }
@@ -218,10 +220,23 @@ std::optional<FolderRefusal> CheckInstallFolder(const std::wstring& typed)
     if (auto refusal = MissingDrive(folder)) {
         return refusal;
     }
-    if (auto refusal = FileInTheWay(folder)) {
+    return FileInTheWay(folder);
+}
+
+}  // namespace
+
+std::optional<FolderRefusal> CheckFolderPlace(const std::wstring& typed)
+{
+    return CheckFolderPlace(typed, InstallationFiles());
+}
+
+std::optional<FolderRefusal> CheckInstallFolder(const std::wstring& typed)
+{
+    const std::optional<std::vector<std::string>> files = InstallationFiles();
+    if (auto refusal = CheckFolderPlace(typed, files)) {
         return refusal;
     }
-    return files ? ForeignFile(folder, *files) : std::nullopt;
+    return files ? ForeignFile(FullPathName(typed), *files) : std::nullopt;
 }
 
 std::wstring FolderToCheck(const Options& options)

@@ -40,6 +40,11 @@ struct FolderRefusal {
 // the longest of the installation's files (`longestOwnedFile` characters).
 std::optional<FolderRefusal> RefuseFolderText(const std::wstring& typed, std::size_t longestOwnedFile);
 
+// The checks of where the folder is, which no other run can change while
+// this one waits for its turn: the text rules, the drive or share, and a file
+// where a folder must be.
+std::optional<FolderRefusal> CheckFolderPlace(const std::wstring& typed);
+
 // Every check an install into `typed` would fail on, made before anything
 // changes: the text rules, then the drive, the files in the way and the
 // files of the payload's names that no installation of ours owns. A check

@@ -233,12 +233,18 @@ void WritePayloadFile(const std::wstring& path, const PayloadEntry& entry, Infla
     }
 }
 
-std::vector<PayloadEntry> ReadPayloadArchive(std::span<const std::byte> archive)
+std::vector<PayloadEntry> ListPayloadArchive(std::span<const std::byte> archive)
 {
     std::vector<PayloadEntry> entries;
     WalkArchive(
         archive, [&](uint32_t count) { entries.reserve(count); },
         [&](PayloadEntry entry) { entries.push_back(std::move(entry)); });
+    return entries;
+}
+
+std::vector<PayloadEntry> ReadPayloadArchive(std::span<const std::byte> archive)
+{
+    std::vector<PayloadEntry> entries = ListPayloadArchive(archive);
     // Every compressed file inflated once, to nothing: a damaged file must
     // stop an install here, before anything outside its temporary folder
     // changes, not halfway through the installation folder.

@@ -51,6 +51,10 @@ void ForEachEntryOnThreads(size_t threads, size_t count,
 // matter of the folder written into.
 std::vector<PayloadEntry> ReadPayloadArchive(std::span<const std::byte> archive);
 
+// ReadPayloadArchive without inflating anything: the entries and the checks
+// of their paths, for rules that need the names alone.
+std::vector<PayloadEntry> ListPayloadArchive(std::span<const std::byte> archive);
+
 // Writes every file of an archive held in memory below `destination` and
 // returns the stored relative paths (UTF-8, as stored, in archive order).
 std::vector<std::string> ExtractPayloadArchive(std::span<const std::byte> archive, const std::wstring& destination);

@@ -19,7 +19,9 @@ void RefuseFolderOfUnattendedRun(const Options& options)
     if (typed.empty()) {
         return;
     }
-    if (const std::optional<FolderRefusal> refusal = CheckInstallFolder(typed)) {
+    // What the folder holds is the run's to judge, once it holds the run
+    // lock: another run may be writing there until then.
+    if (const std::optional<FolderRefusal> refusal = CheckFolderPlace(typed)) {
         LogFolderRefusal(typed, *refusal);
         throw BootstrapException(RefusalSentence(*refusal, options.language));
     }

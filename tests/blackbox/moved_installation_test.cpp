@@ -1,5 +1,6 @@
 #include "installation_fixture.h"
 
+#include "base/text_conversion.h"
 #include "base/unique_handle.h"
 
 #include <algorithm>
@@ -79,7 +80,12 @@ TEST_F(InstallElsewhere, AnEarlierFolderPastMaxPathIsToldApartAndRemoved)
     for (const std::string& line : lines) {
         EXPECT_EQ(line.find("WARNING: The earlier installation in "), std::string::npos) << line;
     }
-    EXPECT_EQ(SortedFilesBelow(earlier), std::vector<std::wstring>{L"notes.txt"});
+    // The standard library's listing stops at MAX_PATH here: ask the system.
+    for (const std::string& file : PayloadEntries()) {
+        const std::wstring path = earlier + L"\\" + Utf8ToWide(file);
+        EXPECT_EQ(GetFileAttributesW(path.c_str()), INVALID_FILE_ATTRIBUTES) << file << " stayed";
+    }
+    EXPECT_EQ(ReadFileBytes(earlier + L"\\notes.txt"), "the user's");
     EXPECT_TRUE(std::filesystem::exists(later + L"\\Vidlark.exe"));
     EXPECT_EQ(RegistryValues(EntryKey)[L"InstallLocation"], later);
 }

@@ -64,8 +64,7 @@ TEST_F(PayloadTrust, EveryModeThatReadsTheArchiveChecksItsDigestFirst)
         ASSERT_TRUE(Install(folder));
         // The damaged setup program in the installation's place, as a repair
         // runs the installed copy.
-        std::filesystem::copy_file(damaged, folder / L"VidlarkSetup.exe",
-                                   std::filesystem::copy_options::overwrite_existing);
+        ASSERT_TRUE(CopyFileW(damaged.c_str(), (folder / L"VidlarkSetup.exe").c_str(), /* bFailIfExists */ FALSE));
         const InstallationState before = CaptureState(folder);
         EXPECT_EQ(RunSetup(L"--silent --repair " + DirArgument(folder), (folder / L"VidlarkSetup.exe").wstring()), 1u);
         EXPECT_EQ(ErrorLogMessage(), Utf8(refusal));

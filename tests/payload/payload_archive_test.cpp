@@ -265,13 +265,18 @@ TEST(ExtractPayloadArchiveTest, ReportsTheResolvedPathWhenAFileCannotBeWritten)
     const struct {
         std::string path;
         std::wstring shown;
-    } blocked[] = {{"locked.txt", L"locked.txt"}, {"folder", L"folder"}, {"made/by/extraction/", L"made\\by\\extraction\\"}};
+    } blocked[] = {{"locked.txt", L"locked.txt"}, {"folder", L"folder"}};
     for (const auto& item : blocked) {
         SCOPED_TRACE(item.path);
         EXPECT_THAT([&] { Extract(Archive({{item.path, "new"}}), destination); },
                     test::ThrowsFailure(L"Could not extract " + destination + L"\\" + item.shown));
     }
     EXPECT_EQ(ReadFileBytes(locked), "kept");
+    // A path that names a folder is refused as it is read, before its
+    // folders are made.
+    EXPECT_THAT([&] { Extract(Archive({{"made/by/extraction/", "new"}}), destination); },
+                test::ThrowsFailure(L"A payload entry names a folder, not a file: made/by/extraction/"));
+    EXPECT_FALSE(std::filesystem::exists(temp / L"made"));
 }
 
 TEST(ExtractPayloadArchiveTest, InvalidUtf8PathFailsWithTheConversionError)
