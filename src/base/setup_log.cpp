@@ -5,6 +5,7 @@
 #include "base/text_conversion.h"
 #include "base/unique_handle.h"
 
+#include <atomic>
 #include <cstdio>
 #include <exception>
 
@@ -25,13 +26,22 @@ constexpr const wchar_t* LogMutexName = L"Local\\VidlarkSetupLogWriter";
 // somehow holds the mutex longer must not stall the run.
 constexpr DWORD LogMutexWaitMs = 2000;
 
+// Set once a wait for the mutex ran out: a process that keeps it (hung, or
+// hostile) would otherwise cost every later line of the run the whole wait.
+// From then on each line takes the mutex only when it is free at once.
+std::atomic<bool> logMutexWaitedOut = false;
+
 class MutexLock {
 public:
     explicit MutexLock(HANDLE mutex) : mutex_(mutex)
     {
+        const DWORD waitMs = logMutexWaitedOut ? 0 : LogMutexWaitMs;
         // An abandoned mutex (its holder was killed) is ours all the same.
-        const DWORD result = mutex_ ? WaitForSingleObject(mutex_, LogMutexWaitMs) : WAIT_FAILED;
+        const DWORD result = mutex_ ? WaitForSingleObject(mutex_, waitMs) : WAIT_FAILED;
         held_ = result == WAIT_OBJECT_0 || result == WAIT_ABANDONED;
+        if (result == WAIT_TIMEOUT) {
+            logMutexWaitedOut = true;
+        }
     }
     ~MutexLock()
     {

@@ -13,6 +13,7 @@
 #include "base/product_identity.h"
 #include "install/setup_job.h"
 #include "ui/setup_window.h"
+#include "ui/unattended_folder_check.h"
 
 #include <shellapi.h>
 #include <windows.h>
@@ -36,6 +37,7 @@ int FailSilently(const std::wstring& message, int exitCode = 1)
 
 int RunSilentJob(const Options& options, const HandOver& handOver = {})
 {
+    RefuseFolderOfUnattendedRun(options);
     const int code = RunSetupJob(options, [](int, const std::wstring&) {}, handOver);
     LogSetupLine(L"Succeeded.");
     return code;

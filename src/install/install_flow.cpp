@@ -7,6 +7,7 @@
 #include "base/setup_log.h"
 #include "base/text_conversion.h"
 #include "install/downgrade_check.h"
+#include "install/interrupted_marker.h"
 #include "install/legacy_cleanup.h"
 #include "install/moved_installation.h"
 #include "install/native_hosts.h"
@@ -184,6 +185,7 @@ void RunInstallFlow(const Options& options, const std::wstring& installFolder, c
     const std::vector<std::string> ownedFiles = PlannedOwnedFiles(payload);
     // Files of the same names that the installation already there does not
     // own are the user's: refused before anything on the machine changes.
+    FinishInterruptedMarker(installFolder, product);
     const EarlierInstallation earlier = ReadEarlierInstallation(installFolder, product);
     RefuseForeignFiles(installFolder, product, earlier, ownedFiles);
     steps.Begin(L"Checking the free space");

@@ -6,6 +6,7 @@
 #include "base/path_text.h"
 #include "base/setup_log.h"
 #include "base/text_conversion.h"
+#include "install/interrupted_marker.h"
 #include "install/native_hosts.h"
 #include "install/process_stop.h"
 #include "base/product_identity.h"
@@ -114,6 +115,7 @@ std::optional<ReleasedImage> RemoveInstallation(const std::wstring& installFolde
                                                 const WaitingFirstProcess& waiting)
 {
     const ProductIdentity& product = CurrentProduct();
+    FinishInterruptedMarker(installFolder, product);
     const std::wstring marker = InstallManifestPath(installFolder, product.manifestPrefix);
     const std::wstring filesManifest = FilesManifestPath(installFolder, product.manifestPrefix);
     // The marker goes with the owned files, before the entry: an uninstall

@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <functional>
 #include <mutex>
+#include <new>
 #include <optional>
 #include <system_error>
 #include <thread>
@@ -154,13 +155,15 @@ bool IsDeflated(const PayloadEntry& entry)
     return entry.data.size() != entry.size;
 }
 
-void ForEachEntryInParallel(size_t count, const std::function<void(size_t index, Inflater& inflater)>& work)
+void ForEachEntryOnThreads(size_t threads, size_t count,
+                           const std::function<void(size_t index, Inflater& inflater)>& work,
+                           const ThreadStarter& startThread)
 {
     std::atomic<size_t> next = 0;
     std::atomic<bool> failed = false;
     std::mutex failureLock;
     std::exception_ptr failure;
-    const auto run = [&] {
+    const std::function<void()> run = [&] {
         try {
             Inflater inflater;
             for (size_t index = next++; index < count && !failed; index = next++) {
@@ -174,14 +177,20 @@ void ForEachEntryInParallel(size_t count, const std::function<void(size_t index,
             failed = true;
         }
     };
-    const size_t processors = std::max(1U, std::thread::hardware_concurrency());
-    const size_t threads = std::min({count, processors, MaxInflatingThreads});
+    // Reserved before the first helper starts: a list that grew later could
+    // fail to, and a started thread that is never joined ends the process.
     std::vector<std::thread> helpers;
+    helpers.reserve(threads > 0 ? threads - 1 : 0);
     for (size_t helper = 1; helper < threads; ++helper) {
+        // Fewer threads only take longer: whatever stops one from starting
+        // (no thread left, no memory for its state) leaves the work to those
+        // that run.
         try {
-            helpers.emplace_back(run);
+            helpers.push_back(startThread(run));
         } catch (const std::system_error&) {
-            break;  // fewer threads only take longer
+            break;
+        } catch (const std::bad_alloc&) {
+            break;
         }
     }
     run();
@@ -191,6 +200,13 @@ void ForEachEntryInParallel(size_t count, const std::function<void(size_t index,
     if (failure) {
         std::rethrow_exception(failure);
     }
+}
+
+void ForEachEntryInParallel(size_t count, const std::function<void(size_t index, Inflater& inflater)>& work)
+{
+    const size_t processors = std::max(1U, std::thread::hardware_concurrency());
+    ForEachEntryOnThreads(std::min({count, processors, MaxInflatingThreads}), count, work,
+                          [](const std::function<void()>& run) { return std::thread(run); });
 }
 
 // Stored bytes go to disk straight from the archive memory in one write, and
@@ -223,12 +239,18 @@ void WritePayloadFile(const std::wstring& path, const PayloadEntry& entry, Infla
     }
 }
 
-std::vector<PayloadEntry> ReadPayloadArchive(std::span<const std::byte> archive)
+std::vector<PayloadEntry> ListPayloadArchive(std::span<const std::byte> archive)
 {
     std::vector<PayloadEntry> entries;
     WalkArchive(
         archive, [&](uint32_t count) { entries.reserve(count); },
         [&](PayloadEntry entry) { entries.push_back(std::move(entry)); });
+    return entries;
+}
+
+std::vector<PayloadEntry> ReadPayloadArchive(std::span<const std::byte> archive)
+{
+    std::vector<PayloadEntry> entries = ListPayloadArchive(archive);
     // Every compressed file inflated once, to nothing: a damaged file must
     // stop an install here, before anything outside its temporary folder
     // changes, not halfway through the installation folder.

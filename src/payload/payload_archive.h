@@ -9,6 +9,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -32,6 +33,16 @@ bool IsDeflated(const PayloadEntry& entry);
 // failure stops the handing out of indices and is thrown here.
 void ForEachEntryInParallel(size_t count, const std::function<void(size_t index, Inflater& inflater)>& work);
 
+// Starts a thread that calls the function it is given.
+using ThreadStarter = std::function<std::thread(const std::function<void()>& run)>;
+
+// ForEachEntryInParallel on at most `threads` threads, this one among them,
+// each helper started through `startThread`. A helper that cannot be started
+// (std::system_error, std::bad_alloc) leaves the work to fewer threads.
+void ForEachEntryOnThreads(size_t threads, size_t count,
+                           const std::function<void(size_t index, Inflater& inflater)>& work,
+                           const ThreadStarter& startThread);
+
 // Reads every entry of an archive held in memory, stored ("VLPAK001") or
 // compressed ("VLPAKZ01"), and checks the text of its path by the owned-path
 // rules and that each compressed file inflates whole to its size, writing
@@ -39,6 +50,10 @@ void ForEachEntryInParallel(size_t count, const std::function<void(size_t index,
 // throws what extracting it would. Links are not looked for: they are a
 // matter of the folder written into.
 std::vector<PayloadEntry> ReadPayloadArchive(std::span<const std::byte> archive);
+
+// ReadPayloadArchive without inflating anything: the entries and the checks
+// of their paths, for rules that need the names alone.
+std::vector<PayloadEntry> ListPayloadArchive(std::span<const std::byte> archive);
 
 // Writes every file of an archive held in memory below `destination` and
 // returns the stored relative paths (UTF-8, as stored, in archive order).

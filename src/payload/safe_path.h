@@ -34,6 +34,11 @@ private:
     std::unordered_set<std::wstring> clearFolders_;  // relative, each element followed by "\\"
 };
 
+// "CON", "nul.txt", "Com1 .log", "CONIN$": names that Windows opens as a
+// device in any folder, whatever follows the first dot, ignoring case and
+// trailing spaces.
+bool NamesADevice(std::wstring_view element);
+
 // The rules that need no disk: converts the relative path (invalid UTF-8
 // throws std::system_error) and refuses empty or rooted paths, ":" and NUL,
 // device names, and names that end in a dot or a blank ("..." among them)

@@ -1,10 +1,14 @@
 #include "base/errors.h"
 #include "base/options.h"
 #include "base/setup_path.h"
+#include "base/text_conversion.h"
+#include "base/unique_handle.h"
 
 #include "support/failure_matchers.h"
 
 #include <gtest/gtest.h>
+#include <shellapi.h>
+#include <windows.h>
 
 #include <functional>
 #include <string>
@@ -101,6 +105,52 @@ TEST(ParseCommandLine, RecognisesEachOptionAsWrittenIgnoringCase)
     for (const Case& c : cases) {
         EXPECT_TRUE(c.holds(Parse(c.arguments))) << c.what;
     }
+}
+
+// Command lines as a batch file passes them, split by the system: a quoted
+// folder that ends in a backslash escapes its closing quote, and every
+// argument after it arrives inside the --dir value.
+Options ParseLine(const std::wstring& commandLine)
+{
+    int count = 0;
+    const UniqueArgumentVector split(CommandLineToArgvW(commandLine.c_str(), &count));
+    EXPECT_TRUE(split);
+    return ParseCommandLine(count, split.Get());
+}
+
+TEST(ParseCommandLine, ArgumentsCaughtInAFolderWithAClosingBackslashAreReadAsArguments)
+{
+    const std::wstring setup = L"\"C:\\deploy\\VidlarkSetup.exe\" ";
+    struct Case {
+        std::wstring line;
+        std::wstring folder;
+        bool silent;
+        bool passive;
+        std::wstring language;
+    };
+    const Case cases[] = {
+        {L"--dir \"C:\\x y\\\" --silent", L"C:\\x y", true, false, L"en"},
+        {L"--dir \"C:\\x y\\\" --language ru --silent", L"C:\\x y", true, false, L"ru"},
+        {L"--dir \"C:\\x y\\\" --passive --language RU", L"C:\\x y", false, true, L"ru"},
+        {L"--silent --dir \"C:\\x y\\\"", L"C:\\x y", true, false, L"en"},
+        {L"--dir \"C:\\x y\\\"", L"C:\\x y", false, false, L"en"},
+        {L"--dir \"C:\\x y\\\"   ", L"C:\\x y", false, false, L"en"},
+        {L"--dir \"C:\\x y\\\" --dir \"C:\\z\" --silent", L"C:\\z", true, false, L"en"},
+        {L"--dir \"C:\\x y\" --silent", L"C:\\x y", true, false, L"en"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(WideToUtf8(c.line));
+        const Options options = ParseLine(setup + c.line);
+        EXPECT_EQ(options.installDir, c.folder);
+        EXPECT_EQ(options.silent, c.silent);
+        EXPECT_EQ(options.passive, c.passive);
+        EXPECT_EQ(options.language, c.language);
+    }
+    // Read as arguments, they follow the rules of arguments.
+    EXPECT_THAT([&] { ParseLine(setup + L"--dir \"C:\\x y\\\" --silent --passive"); },
+                test::ThrowsFailure(L"--passive cannot be combined with --silent."));
+    EXPECT_THAT([&] { ParseLine(setup + L"--dir \"C:\\x y\\\" --language"); },
+                test::ThrowsFailure(L"Missing value after --language"));
 }
 
 TEST(ParseCommandLine, MissingValueNamesTheOptionAsTyped)

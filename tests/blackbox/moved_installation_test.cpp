@@ -1,5 +1,6 @@
 #include "installation_fixture.h"
 
+#include "base/text_conversion.h"
 #include "base/unique_handle.h"
 
 #include <algorithm>
@@ -120,6 +121,36 @@ TEST_F(InstallElsewhere, TheSameFolderThroughAFolderLinkIsRefusedAndKeepsEveryFi
 
     ASSERT_TRUE(Uninstall(folder));
     EXPECT_EQ(FilesBelow(folder), std::vector<std::wstring>{});
+}
+
+// An installation whose folder is longer than MAX_PATH characters (made
+// before the folder check refused such a folder, or moved there by hand) is
+// told apart from the new folder as any other is, and removed.
+TEST_F(InstallElsewhere, AnEarlierFolderPastMaxPathIsToldApartAndRemoved)
+{
+    const std::wstring made = temp / L"Earlier";
+    const std::wstring base = temp.Path().wstring() + L"\\";
+    const std::wstring earlier = base + std::wstring(274 - base.size(), L'e');
+    const std::wstring later = temp / L"Later";
+    ASSERT_TRUE(Install(made));
+    ASSERT_TRUE(MoveFileW(made.c_str(), earlier.c_str())) << GetLastError();
+    SetValue(EntryKey, L"InstallLocation", earlier);
+    WriteFileBytes(earlier + L"\\notes.txt", "the user's");
+
+    ChildProcess setup = StartProgram(VIDLARK_TEST_SETUP_EXE, L"--silent " + DirArgument(later));
+    ASSERT_EQ(WaitForExit(setup, RunTimeoutMs), 0u) << ErrorLogMessage();
+    const std::vector<std::string> lines = SetupLogLines(setup.id);
+    for (const std::string& line : lines) {
+        EXPECT_EQ(line.find("WARNING: The earlier installation in "), std::string::npos) << line;
+    }
+    // The standard library's listing stops at MAX_PATH here: ask the system.
+    for (const std::string& file : PayloadEntries()) {
+        const std::wstring path = earlier + L"\\" + Utf8ToWide(file);
+        EXPECT_EQ(GetFileAttributesW(path.c_str()), INVALID_FILE_ATTRIBUTES) << file << " stayed";
+    }
+    EXPECT_EQ(ReadFileBytes(earlier + L"\\notes.txt"), "the user's");
+    EXPECT_TRUE(std::filesystem::exists(later + L"\\Vidlark.exe"));
+    EXPECT_EQ(RegistryValues(EntryKey)[L"InstallLocation"], later);
 }
 
 }  // namespace

@@ -44,6 +44,10 @@ TEST_F(WizardFolder, ARefusedFolderKeepsTheOptionsPageWithAPlainMessageAndTheCor
 {
     WriteFileBytes(temp / L"Foreign\\Vidlark.exe", "the user's own file");
     const std::wstring foreign = temp / L"Foreign";
+    // Another product's installation record, which a run refuses to touch.
+    const std::string otherRecord = "{\"product\": \"Orvanta Media Downloader\"}";
+    WriteFileBytes(temp / L"Other\\.vidlark-install.json", otherRecord);
+    const std::wstring other = temp / L"Other";
     struct Row {
         std::wstring typed;
         std::wstring english;
@@ -66,6 +70,14 @@ TEST_F(WizardFolder, ARefusedFolderKeepsTheOptionsPageWithAPlainMessageAndTheCor
          L"that file away.",
          L"В папке уже есть файл «Vidlark.exe», который Vidlark не устанавливал. Выберите другую папку или уберите из "
          L"неё этот файл."},
+        {other,
+         L"The folder already holds \".vidlark-install.json\", a file that Vidlark did not install. Choose another "
+         L"folder or move that file away.",
+         L"В папке уже есть файл «.vidlark-install.json», который Vidlark не устанавливал. Выберите другую папку или "
+         L"уберите из неё этот файл."},
+        // Named as typed: the system would turn it into the device "\\.\CON".
+        {L"C:\\Apps\\CON", L"\"CON\" is a name that Windows reserves for a device. Choose another name for the folder.",
+         L"Имя «CON» Windows резервирует для устройства. Выберите для папки другое имя."},
     };
     for (const WizardTexts* texts : {&English, &Russian}) {
         SCOPED_TRACE(Narrow(texts->name));
@@ -88,6 +100,8 @@ TEST_F(WizardFolder, ARefusedFolderKeepsTheOptionsPageWithAPlainMessageAndTheCor
                 << "no line in the setup log for " << Narrow(row.typed);
         }
         EXPECT_EQ(ReadFileBytes(foreign + L"\\Vidlark.exe"), "the user's own file");
+        EXPECT_EQ(ReadFileBytes(other + L"\\.vidlark-install.json"), otherRecord);
+        EXPECT_EQ(FilesBelow(other), std::vector<std::wstring>{L".vidlark-install.json"});
         EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(foreign) / L".vidlark-install.json"));
 
         const std::wstring corrected = InstallFolder(std::wstring(L"Corrected ") + texts->name);
