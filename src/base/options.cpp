@@ -99,10 +99,10 @@ Options ParseCommandLine(int argc, wchar_t** argv)
             options.silent = true;
             windowlessSwitch = argument;
         } else if (CommandWordEquals(argument, L"--log")) {
-            if (index + 1 >= argc) {
+            if (index + 1 >= words.size()) {
                 throw BootstrapException(L"Missing value after " + std::wstring(argument));
             }
-            options.logPath = argv[++index];
+            options.logPath = words[++index];
         } else if (CommandWordEquals(argument, L"--language") || CommandWordEquals(argument, L"--dir") ||
                    CommandWordEquals(argument, L"--wait-pid")) {
             if (index + 1 >= words.size()) {
