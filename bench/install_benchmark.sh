@@ -22,20 +22,32 @@
 #     installed program makes of itself is made outside the timing);
 #   - the zlib peer's own uninstaller (WriteUninstaller), run in place as
 #     "/S _?=FOLDER", which likewise skips its copy of itself;
+# then, into a folder that already holds an installation made outside the
+# timing, of a repair and an upgrade:
+#   - our repair, the same compressed setup program run again with the same
+#     folder, then our upgrade over it, a setup program built the same way
+#     from the next version of the payload (bench/make_payload.py --upgrade:
+#     a tenth of the files changed, one in two hundred gone);
+#   - the zlib peer installing over its own earlier installation: the same
+#     peer again, then the peer built from the next version;
 # and the ratios against the targets: setup/copy within 1.3x; the stored
 # setup against the stored peer and the compressed setup against the zlib
 # peer, and the uninstall against the peer's, within 1.0x; the compressed
 # setup within 5% of the stored one on the random payloads, which do not
 # compress; on the PE payload the compressed setup program no larger than the
-# zlib peer's; and the most private memory the compressed setup held for
-# 20 MB against 200 MB in 2,000 files, flat within 4 MiB. Times are medians
+# zlib peer's; the repair and the upgrade within 1.3x our fresh install of
+# the same payload and within 1.0x the peer's own repair and upgrade; and the
+# most private memory the compressed setup held for 20 MB against 200 MB in
+# 2,000 files, flat within 4 MiB. Times are medians
 # of ROUNDS runs (default 3) after one warm-up run each; every run writes
 # into a fresh folder, removed after it outside the timing.
 #
 # With BASELINE=REVISION, the setup program of that revision of this
 # repository (built from the same payloads, in whatever form it packs them)
 # is measured too, as "base", beside the others in the same rounds: the cost
-# of a change, side by side with the build before it.
+# of a change, side by side with the build before it. Its repair and upgrade
+# come too (a build whose repair compares every file with every other takes
+# minutes at 2,000 files and half an hour at 10,000).
 #
 #   bench/install_benchmark.sh [WORK_FOLDER]        default: <repo>/build-install-bench
 #   ROUNDS=1 PAYLOADS="20mb-2000 200mb-2000 pe-200mb" bench/install_benchmark.sh
@@ -77,6 +89,7 @@ for payload in "${payloads[@]}"; do
     pe-*) python3 "$repo/bench/make_payload.py" --pe "$work/payload-$payload" "${payload//[^0-9]/}" "$pe_source" ;;
     *) python3 "$repo/bench/make_payload.py" "$work/payload-$payload" "${payload%%mb-*}" "${payload#*-}" ;;
   esac
+  python3 "$repo/bench/make_payload.py" --upgrade "$work/payload-$payload-next" "$work/payload-$payload"
 done
 
 if [ -n "$baseline" ]; then
@@ -96,7 +109,9 @@ cmake -S "$repo" -B "$work/setup" -G Ninja -DVIDLARK_BUILD_TESTS=OFF \
 cmake --build "$work/setup" --target Vidlark >/dev/null
 standin=$(find "$work/setup/app" -maxdepth 1 -name Vidlark.exe | head -n 1)
 for payload in "${payloads[@]}"; do
-  cmp -s "$standin" "$work/payload-$payload/Vidlark.exe" || cp "$standin" "$work/payload-$payload/Vidlark.exe"
+  for folder in "$work/payload-$payload" "$work/payload-$payload-next"; do
+    cmp -s "$standin" "$folder/Vidlark.exe" || cp "$standin" "$folder/Vidlark.exe"
+  done
 done
 for payload in "${payloads[@]}"; do
   for form in "${setups[@]}"; do
@@ -111,21 +126,32 @@ for payload in "${payloads[@]}"; do
     build_ms["$payload-$form"]=$((($(date +%s%N) - started) / 1000000))
     cp "$work/setup/VidlarkSetup.exe" "$work/VidlarkSetup-$payload-$form.exe"
   done
+  log "building the setup program with the next version of the $payload payload"
+  cmake -S "$repo" -B "$work/setup" -G Ninja -DVIDLARK_BUILD_TESTS=OFF \
+    -DVIDLARK_PAYLOAD_DIR="$work/payload-$payload-next" -DVIDLARK_COMPRESS_PAYLOAD=ON >/dev/null
+  cmake --build "$work/setup" --target VidlarkSetup >/dev/null
+  cp "$work/setup/VidlarkSetup.exe" "$work/VidlarkSetup-$payload-next.exe"
 
   if [ -n "$baseline" ]; then
-    log "building the setup program of $baseline with the $payload payload"
-    cmake -S "$work/baseline-source" -B "$work/baseline" -G Ninja -DVIDLARK_BUILD_TESTS=OFF \
-      -DVIDLARK_PAYLOAD_DIR="$work/payload-$payload" >/dev/null
-    cmake --build "$work/baseline" --target VidlarkSetup >/dev/null
-    cp "$work/baseline/VidlarkSetup.exe" "$work/VidlarkSetup-$payload-base.exe"
+    for version in "" -next; do
+      log "building the setup program of $baseline with the $payload$version payload"
+      cmake -S "$work/baseline-source" -B "$work/baseline" -G Ninja -DVIDLARK_BUILD_TESTS=OFF \
+        -DVIDLARK_PAYLOAD_DIR="$work/payload-$payload$version" >/dev/null
+      cmake --build "$work/baseline" --target VidlarkSetup >/dev/null
+      cp "$work/baseline/VidlarkSetup.exe" "$work/VidlarkSetup-$payload-base$version.exe"
+    done
   fi
 
-  for form in "${peers[@]}"; do
+  # The next version is built in the zlib form alone, which the repair and
+  # upgrade rows compare with.
+  for form in "${peers[@]}" next; do
     log "building the peer installer with the $payload payload, $form"
+    source_folder="$work/payload-$payload"
     case $form in
       stored) compression="SetCompress off" ;;
       zlib) compression="SetCompressor zlib" ;;
       lzma) compression="SetCompressor /SOLID lzma" ;;
+      next) compression="SetCompressor zlib" source_folder="$work/payload-$payload-next" ;;
     esac
     # Run in place, its uninstaller cannot remove itself: that one file is
     # left to the clean-up after the timing.
@@ -139,7 +165,7 @@ InstallDir "\$LOCALAPPDATA\\Peer"
 SilentInstall silent
 Section
   SetOutPath "\$INSTDIR"
-  File /r "$work/payload-$payload/*"
+  File /r "$source_folder/*"
   WriteUninstaller "\$INSTDIR\\peer-uninstall.exe"
 SectionEnd
 Section "Uninstall"
@@ -174,13 +200,22 @@ rm -rf "$targets"
 mkdir -p "$targets"
 
 # Runs one method on the folder NAME and sets elapsed_ms and peak_bytes.
-# Methods: setup-FORM, peer-FORM, copy, setup-uninstall, peer-uninstall. An
-# install leaves the folder for the uninstall run next when there is one; the
-# copy and the uninstalls remove whatever is left after them.
+# Methods: setup-FORM, peer-FORM, copy, setup-uninstall, peer-uninstall, and
+# setup-next, base-next and peer-next, the next version's programs, run over
+# an installation (setup-zlib, setup-base and peer-zlib run again over one
+# are the repairs). An install leaves the folder for the run next when there
+# is one; the copy and the uninstalls remove whatever is left after them.
 run_once() {
-  local method=$1 payload=$2 name=$3 keep=${4:-} folder line files
+  local method=$1 payload=$2 name=$3 keep=${4:-} folder line files expected
   folder="C:\\bench\\$name"
+  expected=${counts[$payload]}
   case $method in
+    *-next) expected=${counts[$payload-next]} ;;
+  esac
+  case $method in
+    base-next) line=$(measured "$(windows_path "$work/VidlarkSetup-$payload-base-next.exe")" --silent \
+      --dir "$folder") ;;
+    peer-next) line=$(measured "$(windows_path "$work/peer-$payload-next.exe")" /S "/D=$folder") ;;
     setup-uninstall)
       cp "$targets/$name/VidlarkSetup.exe" "$targets/$name-uninstaller.exe"
       line=$(measured "C:\\bench\\$name-uninstaller.exe" --uninstall --from-temp --dir "$folder" --silent) ;;
@@ -195,7 +230,7 @@ run_once() {
   files=$( (find "$targets/$name" -type f 2>/dev/null || true) | wc -l)
   case $method in
     *-uninstall) [ "$(field exit "$line")" = 0 ] && [ "$files" -le 1 ] ;;
-    *) [ "$(field exit "$line")" = 0 ] && [ "$files" -ge "${counts[$payload]}" ] ;;
+    *) [ "$(field exit "$line")" = 0 ] && [ "$files" -ge "$expected" ] ;;
   esac || {
     echo "$method failed for the $payload payload ($files files there): $line" >&2
     exit 1
@@ -230,13 +265,28 @@ measure_round() {
   times[peer-zlib]+=" $elapsed_ms"
   run_once peer-uninstall "$payload" "peer-zlib-$tag"
   times[peer-uninstall]+=" $elapsed_ms"
+
+  # Over an installation made outside the timing: the repair, then the
+  # upgrade over what it left.
+  local kind
+  for kind in setup peer ${baseline:+base}; do
+    local first=$kind-zlib
+    [ "$kind" = base ] && first=setup-base
+    run_once "$first" "$payload" "$kind-over-$tag" keep
+    run_once "$first" "$payload" "$kind-over-$tag" keep
+    times[$kind-repair]+=" $elapsed_ms"
+    run_once "$kind-next" "$payload" "$kind-over-$tag"
+    times[$kind-upgrade]+=" $elapsed_ms"
+  done
 }
 
 methods=(setup-zlib setup-stored copy peer-stored peer-zlib peer-lzma setup-uninstall peer-uninstall)
 results=()
+declare -A over_results
 for payload in "${payloads[@]}"; do
   # Every file of the payload, which each installation holds at least.
   counts[$payload]=$(file_count "$payload")
+  counts[$payload-next]=$(file_count "$payload-next")
   log "measuring the $payload payload (${rounds} rounds)"
   declare -A times=()
   peaks=""
@@ -260,6 +310,14 @@ for payload in "${payloads[@]}"; do
   # shellcheck disable=SC2086
   [ -z "$baseline" ] || row+=" $(median ${times[setup-base]}) $(stat -c %s "$work/VidlarkSetup-$payload-base.exe")"
   results+=("$row")
+  # shellcheck disable=SC2086
+  over="$(median ${times[setup-zlib]}) $(median ${times[setup-repair]}) $(median ${times[setup-upgrade]})"
+  # shellcheck disable=SC2086
+  over+=" $(median ${times[peer-zlib]}) $(median ${times[peer-repair]}) $(median ${times[peer-upgrade]})"
+  # shellcheck disable=SC2086
+  [ -z "$baseline" ] ||
+    over+=" $(median ${times[setup-base]}) $(median ${times[base-repair]}) $(median ${times[base-upgrade]})"
+  over_results[$payload]=$over
 done
 # The installations' registrations stay in this prefix only; their files
 # went with each folder.
@@ -311,6 +369,38 @@ echo "Build of the setup program, packing included (ms)"
 for payload in "${payloads[@]}"; do
   echo "$payload: compressed ${build_ms[$payload-zlib]}, stored ${build_ms[$payload-stored]}"
 done
+echo
+echo "Repair and upgrade over an installation (ms, medians of $rounds): ours compressed, the zlib peer over its own"
+printf '%-11s %-6s %-7s %-7s %-7s %-7s %-7s %-7s %-7s %-7s %-7s %s\n' payload files fresh repair upgrade "p.fresh" \
+  "p.rep" "p.upg" "r/fresh" "u/fresh" "r/p.r" "u/p.u"
+for payload in "${payloads[@]}"; do
+  read -r fresh repair upgrade pfresh prepair pupgrade _ <<<"${over_results[$payload]}"
+  awk -v payload="$payload" -v files="${counts[$payload]}" -v f="$fresh" -v r="$repair" -v u="$upgrade" \
+    -v pf="$pfresh" -v pr="$prepair" -v pu="$pupgrade" 'BEGIN {
+    printf "%-11s %-6d %-7d %-7d %-7d %-7d %-7d %-7d %-7.2f %-7.2f %-7.2f %.2f\n", payload, files, f, r, u, pf, pr,
+      pu, r / f, u / f, r / pr, u / pu }'
+done
+for payload in "${payloads[@]}"; do
+  read -r fresh repair upgrade _ prepair pupgrade _ <<<"${over_results[$payload]}"
+  line="$payload: repair/fresh $(verdict "$(awk -v a="$repair" -v b="$fresh" 'BEGIN { print a / b }')" 1.3)"
+  line+="; upgrade/fresh $(verdict "$(awk -v a="$upgrade" -v b="$fresh" 'BEGIN { print a / b }')" 1.3)"
+  line+="; repair/peer's $(verdict "$(awk -v a="$repair" -v b="$prepair" 'BEGIN { print a / b }')" 1.0)"
+  line+="; upgrade/peer's $(verdict "$(awk -v a="$upgrade" -v b="$pupgrade" 'BEGIN { print a / b }')" 1.0)"
+  echo "$line"
+done
+if [ -n "$baseline" ]; then
+  echo
+  echo "Repair and upgrade against $baseline (ms, medians of $rounds)"
+  printf '%-11s %-6s %-7s %-7s %-7s %-7s %-7s %-7s %-9s %-9s %-9s %s\n' payload files fresh repair upgrade \
+    "b.fresh" "b.rep" "b.upg" "r/fresh" "u/fresh" "b.r/b.f" "b.u/b.f  r/b.r  u/b.u"
+  for payload in "${payloads[@]}"; do
+    read -r fresh repair upgrade _ _ _ bfresh brepair bupgrade <<<"${over_results[$payload]}"
+    awk -v payload="$payload" -v files="${counts[$payload]}" -v f="$fresh" -v r="$repair" -v u="$upgrade" \
+      -v bf="$bfresh" -v br="$brepair" -v bu="$bupgrade" 'BEGIN {
+      printf "%-11s %-6d %-7d %-7d %-7d %-7d %-7d %-7d %-9.2f %-9.2f %-9.2f %-8.2f %-6.3f %.3f\n", payload, files, f,
+        r, u, bf, br, bu, r / f, u / f, br / bf, bu / bf, r / br, u / bu }'
+  done
+fi
 if [ -n "$baseline" ]; then
   echo
   echo "Against $baseline (ms, medians of $rounds; sizes in MiB)"

@@ -3,15 +3,19 @@
 
   make_payload.py FOLDER TOTAL_MB FILE_COUNT
   make_payload.py --pe FOLDER TOTAL_MB SOURCE
+  make_payload.py --upgrade FOLDER SOURCE
 
 The same arguments always give the same tree: a top-level Vidlark.exe (any
 bytes) and FILE_COUNT files of random bytes and mixed sizes, from a few
 hundred bytes to a few megabytes, spread over nested folders, TOTAL_MB in all.
 With --pe, real files instead, which compress as an application does: the
 files directly in SOURCE taken in the order of their names, each one that
-still fits within TOTAL_MB, beside a small Vidlark.exe. A finished tree is
-kept (a stamp FOLDER.complete records it), so running it again costs
-nothing.
+still fits within TOTAL_MB, beside a small Vidlark.exe. With --upgrade, the
+next version of the finished payload SOURCE: the same tree, except that
+every tenth file (in the order of their paths) holds other random bytes of
+the same size and every two hundredth is gone; Vidlark.exe is left out, for
+the caller to put in. A finished tree is kept (a stamp FOLDER.complete
+records it), so running it again costs nothing.
 """
 import math
 import os
@@ -53,12 +57,37 @@ def copy_real_files(folder, total, source):
         out.write(b"MZ")
 
 
+def next_version(folder, source):
+    rng = random.Random(f"vidlark-bench-upgrade-{os.path.basename(source.rstrip('/'))}")
+    files = sorted(os.path.relpath(os.path.join(root, name), source).replace(os.sep, "/")
+                   for root, _, names in os.walk(source) for name in names)
+    files.remove("Vidlark.exe")
+    for index, relative in enumerate(files):
+        if index % 200 == 199:
+            continue
+        path = os.path.join(folder, relative)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        if index % 10 == 0:
+            with open(path, "wb") as out:
+                out.write(rng.randbytes(os.path.getsize(os.path.join(source, relative))))
+        else:
+            shutil.copyfile(os.path.join(source, relative), path)
+
+
 def main(argv):
     real = len(argv) == 5 and argv[1] == "--pe"
+    upgrade = len(argv) == 4 and argv[1] == "--upgrade"
     if len(argv) != 4 and not real:
         print(__doc__, file=sys.stderr)
         return 2
-    if real:
+    if upgrade:
+        folder, source = argv[2], argv[3]
+        source_stamp = source.rstrip("/") + ".complete"
+        if not os.path.exists(source_stamp):
+            print(f"{source} is not a finished payload", file=sys.stderr)
+            return 2
+        signature = f"upgrade of {open(source_stamp).read()} v1"
+    elif real:
         folder, total_mb, source = argv[2], int(argv[3]), argv[4]
         signature = f"pe {total_mb} {source} v1"
     else:
@@ -68,6 +97,11 @@ def main(argv):
     if os.path.exists(stamp) and open(stamp).read() == signature:
         return 0
     shutil.rmtree(folder, ignore_errors=True)
+    if upgrade:
+        next_version(folder, source)
+        with open(stamp, "w") as out:
+            out.write(signature)
+        return 0
     if real:
         copy_real_files(folder, total_mb << 20, source)
         with open(stamp, "w") as out:

@@ -81,6 +81,13 @@ is written through a link at its name.
 - `{product.setup_log_name}`: every run's steps and warnings, appended (UTF-8). At about 1 MB it
   is moved to `{previous_setup_log_name(product.setup_log_name)}`, replacing the one before.
 
+`--log PATH` sends the setup log of that run to another file, as package managers ask
+(`{facts.LOG_SWITCH}` in the package manifest): the same lines, appended, under the same
+rules (a file at its name that is a link is never written through; at about 1 MB `x.log` is
+moved to `x.previous.log`). An uninstall's temporary copy writes to it too. When the file
+cannot be opened (its folder is missing, or it is a folder or a link) the run changes nothing
+and fails with 1, saying so in the error log.
+
 ### Detection rule
 
 Installed when the key `{product.uninstall_key}` exists; its `DisplayVersion` is

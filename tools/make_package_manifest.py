@@ -72,6 +72,7 @@ def installer_manifest(product: facts.Product, sha256: str, url: str) -> str:
         f"  SilentWithProgress: {scalar(facts.PASSIVE_SWITCH)}\n",
         f"  InstallLocation: {scalar(facts.INSTALL_LOCATION_SWITCH)}\n",
         f"  Repair: {scalar(facts.REPAIR_SWITCH)}\n",
+        f"  Log: {scalar(facts.LOG_SWITCH)}\n",
         "# 0 is success; the program returns no other success code.\n",
         "ExpectedReturnCodes:\n",
         codes,

@@ -33,16 +33,20 @@ EXIT_CODES = [
         "to the error log; a malformed command line is reported in a message box instead, even with --silent."),
     (1618, "Another setup run of this user kept going for the whole minute this one waited for it; nothing was "
            "changed. Run it again later."),
+    (1638, "A newer version is already installed, in that folder or in the one the Add/Remove Programs entry "
+           "names; nothing was changed. Uninstall it first to install this older one. The same version again "
+           "is a repair."),
 ]
 FAILURE_CODE = 1
 # What the package manager is told of a failure code; contactSupport for the others.
-RETURN_RESPONSES = {1618: "installInProgress"}
+RETURN_RESPONSES = {1618: "installInProgress", 1638: "downgrade"}
 
 # Switches as the package manager passes them.
 SILENT_SWITCH = "--silent"
 PASSIVE_SWITCH = "--passive"
 INSTALL_LOCATION_SWITCH = '--dir "<INSTALLPATH>"'
 REPAIR_SWITCH = "--repair"
+LOG_SWITCH = '--log "<LOGPATH>"'
 
 
 @dataclass(frozen=True)

@@ -1,7 +1,6 @@
 #include "base/log_file.h"
 
-#include "base/file_system.h"
-#include "base/path_compare.h"
+#include "base/name_replacement.h"
 #include "base/path_text.h"
 
 #include <shlobj.h>
@@ -20,47 +19,19 @@ bool IsFolder(const std::wstring& path)
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
-// The folder's own resolution costs as much as writing a line, and every
-// line of the setup log needs it: kept per thread, so that no lock is needed.
-// A folder replaced by a link later only makes the comparison below fail.
-std::wstring FinalFolderPath(const std::wstring& folder)
-{
-    thread_local std::wstring resolvedFolder;
-    thread_local std::wstring finalPath;
-    if (finalPath.empty() || resolvedFolder != folder) {
-        finalPath = FinalPathName(folder);
-        resolvedFolder = folder;
-    }
-    return finalPath;
-}
-
 // Whether the open file is the entry `path` names in its folder, and that
-// entry's only name. A link to a file reads as a plain file under Wine and
-// is opened through; the name it resolves to then differs from the folder's
-// own resolution followed by the name. (GetFileInformationByHandle would
-// also read the volume's serial number, which costs Wine several times a
-// line's write.)
+// entry's only name: a link to a file reads as a plain file under Wine and
+// is opened through, and a second name (a hard link) shares its data with
+// another file. (GetFileInformationByHandle would also read the volume's
+// serial number, which costs Wine several times a line's write.)
 bool IsTheNamedFileItself(HANDLE file, const std::wstring& path)
 {
     FILE_BASIC_INFO basic{};
     FILE_STANDARD_INFO standard{};
-    if (!GetFileInformationByHandleEx(file, FileBasicInfo, &basic, sizeof(basic)) ||
-        !GetFileInformationByHandleEx(file, FileStandardInfo, &standard, sizeof(standard)) ||
-        (basic.FileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) != 0 ||
-        standard.Directory || standard.NumberOfLinks != 1) {
-        return false;
-    }
-    size_t nameStart = path.size();
-    while (nameStart > 0 && !IsPathSeparator(path[nameStart - 1])) {
-        --nameStart;
-    }
-    if (nameStart == 0) {
-        return false;
-    }
-    const std::wstring folderPath = FinalFolderPath(path.substr(0, nameStart));
-    const std::wstring filePath = FinalPathOf(file);
-    return !folderPath.empty() && !filePath.empty() &&
-           SamePathText(filePath, JoinPath(folderPath, std::wstring_view(path).substr(nameStart)));
+    return GetFileInformationByHandleEx(file, FileBasicInfo, &basic, sizeof(basic)) &&
+           GetFileInformationByHandleEx(file, FileStandardInfo, &standard, sizeof(standard)) &&
+           (basic.FileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) == 0 &&
+           !standard.Directory && standard.NumberOfLinks == 1 && IsTheNamedEntry(file, path);
 }
 
 }  // namespace

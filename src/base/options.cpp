@@ -2,10 +2,16 @@
 
 #include "base/errors.h"
 #include "base/setup_path.h"
+#include "base/unique_handle.h"
 
+#include <shellapi.h>
 #include <windows.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <cwctype>
+#include <iterator>
+#include <vector>
 
 namespace vidlark {
 
@@ -42,6 +48,20 @@ uint32_t ParseProcessId(std::wstring_view text)
     return negative ? static_cast<uint32_t>(0u - number) : number;
 }
 
+std::vector<std::wstring> SplitArguments(std::wstring_view text)
+{
+    // The system's own splitting, as the words before `text` were split; its
+    // first word is read by other rules (a program path), so a stand-in
+    // takes that place.
+    const std::wstring line = L"x " + std::wstring(text);
+    int count = 0;
+    const UniqueArgumentVector split(CommandLineToArgvW(line.c_str(), &count));
+    if (!split) {
+        return {};
+    }
+    return std::vector<std::wstring>(split.Get() + std::min(count, 1), split.Get() + count);
+}
+
 Options ParseCommandLine(int argc, wchar_t** argv)
 {
     Options options;
@@ -50,8 +70,10 @@ Options ParseCommandLine(int argc, wchar_t** argv)
     std::wstring passiveSwitch;
     std::wstring windowlessSwitch;
 
-    for (int index = 1; index < argc; ++index) {
-        const std::wstring_view argument = argv[index];
+    // The words may grow: a --dir value can carry further arguments.
+    std::vector<std::wstring> words(argv + std::min(argc, 1), argv + argc);
+    for (size_t index = 0; index < words.size(); ++index) {
+        const std::wstring_view argument = words[index];
         if (CommandWordEquals(argument, L"--silent")) {
             options.silent = true;
             windowlessSwitch = argument;
@@ -76,20 +98,33 @@ Options ParseCommandLine(int argc, wchar_t** argv)
             options.testCoreExtract = true;
             options.silent = true;
             windowlessSwitch = argument;
-        } else if (CommandWordEquals(argument, L"--language") || CommandWordEquals(argument, L"--dir") ||
-                   CommandWordEquals(argument, L"--wait-pid")) {
-            if (index + 1 >= argc) {
+        } else if (CommandWordEquals(argument, L"--log")) {
+            if (index + 1 >= words.size()) {
                 throw BootstrapException(L"Missing value after " + std::wstring(argument));
             }
-            const std::wstring_view value = argv[++index];
+            options.logPath = words[++index];
+        } else if (CommandWordEquals(argument, L"--language") || CommandWordEquals(argument, L"--dir") ||
+                   CommandWordEquals(argument, L"--wait-pid")) {
+            if (index + 1 >= words.size()) {
+                throw BootstrapException(L"Missing value after " + std::wstring(argument));
+            }
+            const std::wstring_view value = words[++index];
             if (CommandWordEquals(argument, L"--language")) {
                 options.language = CommandWordEquals(value, L"ru") ? L"ru" : L"en";
             } else if (CommandWordEquals(argument, L"--dir")) {
                 // A quoted folder that ends in a backslash ("C:\Apps\Vid lark\"),
                 // as batch files and package managers write it, arrives with
-                // its closing quote escaped into the value. No Windows path
-                // holds a quote.
-                options.installDir = value.ends_with(L'"') ? value.substr(0, value.size() - 1) : value;
+                // its closing quote escaped into the value, and with every
+                // argument after it on the line. No Windows path holds a
+                // quote: what follows the first one is read as the arguments
+                // it was meant to be.
+                const size_t quote = value.find(L'"');
+                options.installDir = value.substr(0, quote);
+                if (quote != std::wstring_view::npos) {
+                    std::vector<std::wstring> further = SplitArguments(value.substr(quote + 1));
+                    words.insert(words.begin() + static_cast<std::ptrdiff_t>(index) + 1,
+                                 std::make_move_iterator(further.begin()), std::make_move_iterator(further.end()));
+                }
             } else {
                 options.waitPid = ParseProcessId(value);
             }

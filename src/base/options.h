@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vidlark {
 
@@ -22,6 +23,7 @@ struct Options {
     std::wstring language = L"en";
     std::wstring installDir;
     std::wstring setupPath;
+    std::wstring logPath;  // --log: this run's setup log instead of the one in the temporary folder
 };
 
 // argv as CommandLineToArgvW split it; argv[0] is never examined.
@@ -29,6 +31,10 @@ struct Options {
 // "<option> cannot be combined with <option>." for --passive together with a
 // switch that runs without a window.
 Options ParseCommandLine(int argc, wchar_t** argv);
+
+// The arguments in `text` as CommandLineToArgvW splits the words after the
+// program's path: quotes group, backslashes before a quote escape.
+std::vector<std::wstring> SplitArguments(std::wstring_view text);
 
 // Ordinal comparison ignoring case, as command-line words are compared.
 bool CommandWordEquals(std::wstring_view argument, std::wstring_view word);

@@ -15,12 +15,25 @@ bool SamePathText(std::wstring_view left, std::wstring_view right)
 std::wstring FoldedPathText(std::wstring_view text)
 {
     std::wstring folded(text);
-    if (!folded.empty()) {
-        // Upper case without linguistic rules is the mapping that ordinal
-        // comparisons ignoring case use.
-        LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_UPPERCASE, text.data(), static_cast<int>(text.size()),
-                      folded.data(), static_cast<int>(folded.size()), /* lpVersionInformation */ nullptr,
-                      /* lpReserved */ nullptr, /* sortHandle */ 0);
+    // Upper case without linguistic rules is the mapping that ordinal
+    // comparisons ignoring case use, one UTF-16 unit at a time: a letter
+    // beyond the basic plane keeps its case there (Wine's mapping would fold
+    // the pair, and "𐐀" and "𐐨" name two files), so each surrogate stays as
+    // it is and only the runs between them are mapped.
+    const auto isSurrogate = [](wchar_t unit) { return unit >= 0xD800 && unit <= 0xDFFF; };
+    for (size_t start = 0; start < folded.size();) {
+        if (isSurrogate(folded[start])) {
+            ++start;
+            continue;
+        }
+        size_t end = start;
+        while (end < folded.size() && !isSurrogate(folded[end])) {
+            ++end;
+        }
+        const int length = static_cast<int>(end - start);
+        LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_UPPERCASE, text.data() + start, length, folded.data() + start,
+                      length, /* lpVersionInformation */ nullptr, /* lpReserved */ nullptr, /* sortHandle */ 0);
+        start = end;
     }
     return folded;
 }

@@ -36,7 +36,10 @@ std::wstring ReadRegistryString(HKEY root, const std::wstring& subkey, const wch
     return std::wstring(buffer.data());
 }
 
-void WriteRegistryString(const std::wstring& subkey, const wchar_t* valueName, const std::wstring& text)
+namespace {
+
+void WriteRegistryValue(const std::wstring& subkey, const wchar_t* valueName, DWORD type, const BYTE* data,
+                        DWORD size)
 {
     UniqueRegistryKey key;
     const LSTATUS created =
@@ -46,15 +49,26 @@ void WriteRegistryString(const std::wstring& subkey, const wchar_t* valueName, c
     if (created != ERROR_SUCCESS) {
         ThrowRegistryError(L"Could not create installation registry entry.", CurrentUserKeyText(subkey), created);
     }
-    const LSTATUS written =
-        RegSetValueExW(key.Get(), valueName, /* Reserved */ 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
-                       static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t)));
+    const LSTATUS written = RegSetValueExW(key.Get(), valueName, /* Reserved */ 0, type, data, size);
     key.Reset();
     if (written != ERROR_SUCCESS) {
         const std::wstring value = valueName != nullptr ? valueName : L"(Default)";
         ThrowRegistryError(L"Could not write installation registry entry.",
                            CurrentUserKeyText(subkey) + L", value " + value, written);
     }
+}
+
+}  // namespace
+
+void WriteRegistryString(const std::wstring& subkey, const wchar_t* valueName, const std::wstring& text)
+{
+    WriteRegistryValue(subkey, valueName, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
+                       static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t)));
+}
+
+void WriteRegistryDword(const std::wstring& subkey, const wchar_t* valueName, DWORD value)
+{
+    WriteRegistryValue(subkey, valueName, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof(value));
 }
 
 void DeleteRegistryTree(const std::wstring& subkey)

@@ -5,6 +5,7 @@
 #include "base/text_conversion.h"
 #include "base/unique_handle.h"
 
+#include <atomic>
 #include <cstdio>
 #include <exception>
 
@@ -25,13 +26,22 @@ constexpr const wchar_t* LogMutexName = L"Local\\VidlarkSetupLogWriter";
 // somehow holds the mutex longer must not stall the run.
 constexpr DWORD LogMutexWaitMs = 2000;
 
+// Set once a wait for the mutex ran out: a process that keeps it (hung, or
+// hostile) would otherwise cost every later line of the run the whole wait.
+// From then on each line takes the mutex only when it is free at once.
+std::atomic<bool> logMutexWaitedOut = false;
+
 class MutexLock {
 public:
     explicit MutexLock(HANDLE mutex) : mutex_(mutex)
     {
+        const DWORD waitMs = logMutexWaitedOut ? 0 : LogMutexWaitMs;
         // An abandoned mutex (its holder was killed) is ours all the same.
-        const DWORD result = mutex_ ? WaitForSingleObject(mutex_, LogMutexWaitMs) : WAIT_FAILED;
+        const DWORD result = mutex_ ? WaitForSingleObject(mutex_, waitMs) : WAIT_FAILED;
         held_ = result == WAIT_OBJECT_0 || result == WAIT_ABANDONED;
+        if (result == WAIT_TIMEOUT) {
+            logMutexWaitedOut = true;
+        }
     }
     ~MutexLock()
     {
@@ -46,6 +56,13 @@ private:
     HANDLE mutex_;
     bool held_ = false;
 };
+
+// Set once, before the process starts other threads (UseSetupLogFile).
+std::wstring& ChosenLogPath()
+{
+    static std::wstring path;
+    return path;
+}
 
 void Log(std::wstring_view text) noexcept
 {
@@ -66,8 +83,42 @@ void Log(std::wstring_view text) noexcept
 
 std::wstring SetupLogPath()
 {
+    if (!ChosenLogPath().empty()) {
+        return ChosenLogPath();
+    }
     const std::wstring folder = LogFolderPath();
     return folder.empty() ? std::wstring() : folder + SetupLogName;
+}
+
+bool UseSetupLogFile(const std::wstring& path)
+{
+    constexpr DWORD access = FILE_APPEND_DATA | FILE_READ_ATTRIBUTES;
+    constexpr DWORD sharing = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+    const bool opened = !path.empty() && OpenLogFile(path, access, sharing);
+    if (!opened) {
+        // A link is refused after a successful open: the error may be 0.
+        const DWORD error = GetLastError();
+        LogSetupLine(L"The setup log " + path + L" cannot be opened (last error " + std::to_wstring(error) +
+                     L"); the lines stay here");
+        return false;
+    }
+    ChosenLogPath() = path;
+    return true;
+}
+
+bool SetupLogFileChosen()
+{
+    return !ChosenLogPath().empty();
+}
+
+std::wstring SetupLogRefusalSentence(const std::wstring& path, const std::wstring& language)
+{
+    if (language == L"ru") {
+        return L"Не удаётся записать журнал установки в " + path +
+               L". Файл журнала должен лежать в существующей папке и не может быть папкой или ссылкой.";
+    }
+    return L"The setup log cannot be written to " + path +
+           L". The log file must be in a folder that exists, and cannot be a folder or a link.";
 }
 
 std::wstring PreviousSetupLogPath(const std::wstring& path)

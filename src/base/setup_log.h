@@ -18,8 +18,23 @@ void LogSetupLine(const std::wstring& text);
 // purpose (a legacy folder kept, data not carried over).
 void LogSetupWarning(const std::wstring& text);
 
-// The full path of the log (in LogFolderPath); empty when no folder is known.
+// The full path of the log: the file UseSetupLogFile chose, or the one in
+// LogFolderPath; empty when no folder is known.
 std::wstring SetupLogPath();
+
+// Sends every later line of this process to the file at `path` (a full path:
+// the run's --log) when it opens as the log opens, creating it when it is
+// missing and never through a link (OpenLogFile): true. Otherwise the lines
+// go on to the log in LogFolderPath, and false. Called before any other
+// thread of the process writes a line.
+bool UseSetupLogFile(const std::wstring& path);
+
+// Whether UseSetupLogFile chose a file for this process.
+bool SetupLogFileChosen();
+
+// The sentence that refuses a --log file that cannot be opened, in
+// `language` ("ru" Russian, anything else English).
+std::wstring SetupLogRefusalSentence(const std::wstring& path, const std::wstring& language);
 
 // Where a log of about 1 MB is moved before the next line: "x.log" becomes
 // "x.previous.log", replacing the one before.

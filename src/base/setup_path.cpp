@@ -2,6 +2,7 @@
 
 #include "base/errors.h"
 #include "base/log_file.h"
+#include "base/path_text.h"
 #include "base/unique_handle.h"
 #include "base/product_identity.h"
 
@@ -14,6 +15,8 @@ namespace vidlark {
 namespace {
 
 constexpr DWORD PathBufferLength = 32768;
+// Names taken already, each planted or left by another run, before giving up.
+constexpr unsigned MaxSetupFolderAttempts = 1000;
 
 // Empty when GetTempPathW fails or the path does not fit the buffer.
 std::wstring QueryTempPath()
@@ -49,22 +52,34 @@ std::wstring GetTempFolderPath(const std::wstring& context)
 
 std::wstring CreateTempSetupFolder()
 {
-    const std::wstring folder = GetTempFolderPath(L"Could not determine the temporary folder") + TempFolderPrefix +
-                                std::to_wstring(GetCurrentProcessId());
-    if (CreateDirectoryW(folder.c_str(), nullptr)) {
+    const std::wstring first = GetTempFolderPath(L"Could not determine the temporary folder") + TempFolderPrefix +
+                               std::to_wstring(GetCurrentProcessId());
+    // Only a folder made here is the run's: one that is already there (a
+    // user's, a link, or one planted under a process id that is easy to
+    // guess) is passed over, since the job deletes its folder with all it
+    // holds at the end.
+    for (unsigned attempt = 0; attempt < MaxSetupFolderAttempts; ++attempt) {
+        const std::wstring folder = attempt == 0 ? first : first + L"-" + std::to_wstring(attempt);
+        if (!CreateDirectoryW(folder.c_str(), /* lpSecurityAttributes */ nullptr)) {
+            if (GetLastError() == ERROR_ALREADY_EXISTS) {
+                continue;
+            }
+            ThrowLastError(L"Could not create the temporary setup folder");
+        }
+        // The mark tells a later run's clean-up that a run made this folder.
+        UniqueFileHandle mark(CreateFileW(JoinPath(folder, SetupFolderMarkName).c_str(), GENERIC_WRITE,
+                                          /* dwShareMode */ 0, /* lpSecurityAttributes */ nullptr, CREATE_NEW,
+                                          FILE_ATTRIBUTE_NORMAL, /* hTemplateFile */ nullptr));
+        if (!mark) {
+            const DWORD error = GetLastError();
+            RemoveDirectoryW(folder.c_str());
+            SetLastError(error);
+            ThrowLastError(L"Could not create the temporary setup folder");
+        }
         return folder;
     }
-    // Only a real folder of that name is taken: a file would be deleted by the
-    // job's clean-up, and a folder link would have the job write and delete
-    // wherever it points.
-    const DWORD error = GetLastError();
-    const DWORD attributes = GetFileAttributesW(folder.c_str());
-    if (error != ERROR_ALREADY_EXISTS || attributes == INVALID_FILE_ATTRIBUTES ||
-        (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
-        SetLastError(error);
-        ThrowLastError(L"Could not create the temporary setup folder");
-    }
-    return folder;
+    SetLastError(ERROR_ALREADY_EXISTS);
+    ThrowLastError(L"Could not create the temporary setup folder");
 }
 
 void WriteErrorLog(const std::wstring& message)

@@ -11,8 +11,15 @@ std::wstring GetSetupPath();
 // backslash); throws with `context` when it cannot be determined.
 std::wstring GetTempFolderPath(const std::wstring& context);
 
-// "<temp>\VidlarkSetup-<pid>", created if needed (only the last element). A
-// file or a folder link of that name is refused, and left as it is.
+// The file that marks a temporary setup folder as made by a setup run; a
+// folder without it is no run's, whatever its name.
+inline constexpr const wchar_t* SetupFolderMarkName = L"VidlarkSetup.run";
+
+// A new folder of this run in the user's temporary folder, holding only its
+// mark: "<temp>\VidlarkSetup-<pid>", or, when anything of that name is there
+// already, "<temp>\VidlarkSetup-<pid>-<n>" with the first n from 1 up that is
+// free. Whatever was there is left as it is. Throws "Could not create the
+// temporary setup folder" with the system's error.
 std::wstring CreateTempSetupFolder();
 
 // Replaces "Vidlark-bootstrapper-error.log" in the log folder (LogFolderPath)

@@ -20,12 +20,16 @@ inline constexpr unsigned long RunLockWaitMs = 60000;
 
 // One setup run per user at a time: the installation folder aside, the legacy
 // data, the one Add/Remove Programs entry and the shortcuts are the user's,
-// so runs into two folders collide as well. The lock is two named mutexes.
+// so runs into two folders collide as well. The lock is two named mutexes,
+// held only while a run works, never while a window waits for its user.
 // Every run that does its own work holds both. The first process of an
-// uninstall holds the run mutex until its temporary copy has reported; the
-// copy holds the hand-over mutex from its start to the end of its last pass,
-// after the first process has gone. A run that finds the run mutex free then
-// still waits for the copy, and the copy never waits for its own first process.
+// unattended uninstall holds the run mutex until its temporary copy has
+// reported; the copy holds the hand-over mutex from its start until it has
+// deleted what the first process kept in use, after that process has gone. A
+// run that finds the run mutex free then still waits for the copy, and the
+// copy never waits for its own first process. An uninstall in the wizard
+// hands over before it asks anything: neither of its processes holds a part,
+// and its run takes both when the user starts it, as any wizard's run does.
 enum class RunLockPart {
     Whole,         // the run mutex, then the hand-over mutex
     FirstProcess,  // the run mutex alone

@@ -1,5 +1,6 @@
 #include "base/errors.h"
 #include "base/options.h"
+#include "base/path_text.h"
 #include "bootstrap/result_channel.h"
 #include "bootstrap/system_account.h"
 #include "base/setup_log.h"
@@ -12,6 +13,7 @@
 #include "base/product_identity.h"
 #include "install/setup_job.h"
 #include "ui/setup_window.h"
+#include "ui/unattended_folder_check.h"
 
 #include <shellapi.h>
 #include <windows.h>
@@ -35,6 +37,7 @@ int FailSilently(const std::wstring& message, int exitCode = 1)
 
 int RunSilentJob(const Options& options, const HandOver& handOver = {})
 {
+    RefuseFolderOfUnattendedRun(options);
     const int code = RunSetupJob(options, [](int, const std::wstring&) {}, handOver);
     LogSetupLine(L"Succeeded.");
     return code;
@@ -62,18 +65,20 @@ int RunWindow(HINSTANCE instance, const Options& options, const HandOver& handOv
 }
 
 // The first process of an uninstall. A running image cannot delete itself:
-// a temporary copy uninstalls. This process holds the run lock until the
-// copy holds its own part, so that no other run slips in between. An
-// unattended run waits for the copy's result, since its exit code is the
-// only report a caller gets; the wizard shows its own.
+// a temporary copy uninstalls. An unattended run works from its start: this
+// process holds the run lock until the copy holds its own part, so that no
+// other run slips in between, and waits for the copy's result, since its exit
+// code is the only report a caller gets. The wizard's copy asks first and
+// takes the lock only when the user starts the run, and shows its own result.
 int HandOverUninstall(const Options& options, int argumentCount, wchar_t** arguments)
 {
-    const RunLock lock = TakeLockPart(RunLockPart::FirstProcess, options);
-    const std::optional<DWORD> result = RelaunchUninstaller(argumentCount, arguments);
     if (!IsUnattended(options)) {
+        RelaunchUninstaller(argumentCount, arguments);
         LogSetupLine(L"The uninstall goes on in a temporary copy of the setup program.");
         return 0;
     }
+    const RunLock lock = TakeLockPart(RunLockPart::FirstProcess, options);
+    const std::optional<DWORD> result = RelaunchUninstaller(argumentCount, arguments);
     if (!result) {
         // Killed, or ended by someone: whatever it did is unknown, so it did not succeed.
         throw BootstrapException(L"The uninstaller ended without reporting a result.");
@@ -84,32 +89,33 @@ int HandOverUninstall(const Options& options, int argumentCount, wchar_t** argum
 
 // The temporary copy of an uninstall whose first process waits on the result
 // channel. That process runs from its image (normally the installed
-// VidlarkSetup.exe) until it has the result; the uninstall flow removes that
-// file once the process has ended.
+// VidlarkSetup.exe) until it has the result; the uninstall flow renames that
+// file away, posts the result once nothing of the installation is left, and
+// deletes the file after the process has ended.
 int UninstallForFirstProcess(HINSTANCE instance, const Options& options, const ResultChannel& channel)
 {
     if (!IsUnattended(options)) {
         // The wizard's first process waits only for the hand-over, and has
-        // ended before the window asks anything.
-        const RunLock lock = TakeLockPart(RunLockPart::HandOver, options);
+        // ended before the window asks anything; the run takes the lock as
+        // any wizard's run does.
         PostResult(channel, 0);
         WaitForProcessEnd(options.waitPid, WaitPidTimeoutMs);
-        return RunWindow(instance, options, {/* runLockHeld */ true, {}});
+        return RunWindow(instance, options);
     }
     int result = 1;
     try {
         const RunLock lock = TakeLockPart(RunLockPart::HandOver, options);
-        const HandOver handOver{/* runLockHeld */ true,
-                                {options.waitPid, [&](int code) { PostResult(channel, static_cast<DWORD>(code)); }}};
+        const auto post = [&](int code) { PostResult(channel, static_cast<DWORD>(code)); };
+        const HandOver handOver{/* runLockHeld */ true, {options.waitPid, post, /* jobFolder */ {}}};
         result = options.silent ? RunSilentJob(options, handOver) : RunWindow(instance, options, handOver);
     } catch (const BootstrapException& failure) {
         result = FailSilently(failure.Message(), failure.ExitCode());
     } catch (...) {
         result = FailSilently(UnexpectedFailure);
     }
-    // Only when the run had not posted yet: a failure after that is the
-    // copy's alone. The error log is written first, for the first process's
-    // caller to read once it has the code.
+    // Only when the run had not posted yet: after that, what is left to do
+    // is this copy's own clean-up. The error log is written first, for the
+    // first process's caller to read once it has the code.
     PostResult(channel, static_cast<DWORD>(result));
     return result;
 }
@@ -117,6 +123,11 @@ int UninstallForFirstProcess(HINSTANCE instance, const Options& options, const R
 // Past the command line; the mode decides only who hears of a failure.
 int RunChosenMode(HINSTANCE instance, const Options& options, UniqueArgumentVector& arguments, int argumentCount)
 {
+    // A package manager that named a log reads that file alone: a run that
+    // could not write it would leave it nothing to read.
+    if (!options.logPath.empty() && !SetupLogFileChosen()) {
+        throw BootstrapException(SetupLogRefusalSentence(options.logPath, options.language));
+    }
     RefuseRunningAsSystemAccount();
     // A first process that waits for this copy's result does not end before
     // it has it: waiting for it here would only cost the full 30 seconds.
@@ -209,8 +220,29 @@ int Main(HINSTANCE instance)
     return 1;
 }
 
+// The --log of the command line takes the run's lines from the first one
+// on. A command line that does not parse, or a file that does not open,
+// leaves the lines in the usual log; Main reports either.
+void ChooseSetupLog()
+{
+    int argumentCount = 0;
+    UniqueArgumentVector arguments(CommandLineToArgvW(GetCommandLineW(), &argumentCount));
+    if (!arguments) {
+        return;
+    }
+    try {
+        const Options options = ParseCommandLine(argumentCount, arguments.Get());
+        if (!options.logPath.empty()) {
+            UseSetupLogFile(FullPathName(options.logPath));
+        }
+    } catch (...) {
+        LogSetupLine(L"No setup log chosen: the command line or the --log path does not read");
+    }
+}
+
 int LoggedMain(HINSTANCE instance)
 {
+    ChooseSetupLog();
     LogSetupLine(L"Vidlark Setup " + CurrentProduct().version + L" started: " + GetCommandLineW());
     const int code = Main(instance);
     LogSetupLine(L"Exit code " + std::to_wstring(code));

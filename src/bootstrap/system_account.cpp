@@ -1,7 +1,7 @@
 #include "bootstrap/system_account.h"
 
 #include "base/errors.h"
-#include "base/unique_handle.h"
+#include "bootstrap/token_user.h"
 
 #include <vector>
 
@@ -17,21 +17,10 @@ void RefuseSystemAccount(PSID tokenUser)
 
 void RefuseRunningAsSystemAccount()
 {
-    UniqueKernelHandle token;
-    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, token.Put())) {
-        return;
+    std::vector<BYTE> user = ReadProcessTokenUser();
+    if (!user.empty()) {
+        RefuseSystemAccount(user.data());
     }
-    DWORD size = 0;
-    GetTokenInformation(token.Get(), TokenUser, /* TokenInformation */ nullptr, 0, &size);
-    if (size == 0) {
-        return;
-    }
-    // DWORD-aligned, as the SID inside the record needs.
-    std::vector<DWORD> buffer((size + sizeof(DWORD) - 1) / sizeof(DWORD));
-    if (!GetTokenInformation(token.Get(), TokenUser, buffer.data(), size, &size)) {
-        return;
-    }
-    RefuseSystemAccount(reinterpret_cast<const TOKEN_USER*>(buffer.data())->User.Sid);
 }
 
 }  // namespace vidlark

@@ -3,10 +3,16 @@
 #include "base/errors.h"
 #include "base/path_text.h"
 #include "base/product_identity.h"
+#include "base/setup_path.h"
 #include "base/text_conversion.h"
+#include "base/file_system.h"
 #include "install/install_flow.h"
+#include "install/install_location.h"
 #include "install/install_ownership.h"
+#include "install/space_check.h"
+#include "payload/manifests.h"
 #include "payload/payload_archive.h"
+#include "payload/safe_path.h"
 
 #include <windows.h>
 
@@ -37,16 +43,22 @@ bool IsForbiddenInNames(wchar_t character)
     return character < 32 || std::wstring_view(L"<>:\"|?*").find(character) != std::wstring_view::npos;
 }
 
-// The installation's files (payload, setup program, host manifests), as the
-// install will list them; none when the payload cannot be read, which the
-// run itself then reports.
-std::optional<std::vector<std::string>> InstallationFiles()
+// The payload's files, from its directory alone; none when the payload
+// cannot be read, which the run itself then reports.
+std::optional<std::vector<PayloadEntry>> InstallationPayload()
 {
     try {
-        return PlannedOwnedFiles(ReadPayloadArchive(EmbeddedPayloadArchive()));
+        return ReadPayloadArchive(EmbeddedPayloadArchive()).entries;
     } catch (...) {
         return std::nullopt;
     }
+}
+
+// The installation's files (payload, setup program, host manifests), as the
+// install will list them.
+std::optional<std::vector<std::string>> InstallationFiles(const std::optional<std::vector<PayloadEntry>>& payload)
+{
+    return payload ? std::optional(PlannedOwnedFiles(*payload)) : std::nullopt;
 }
 
 std::size_t LongestName(const std::vector<std::string>& files)
@@ -60,6 +72,17 @@ std::size_t LongestName(const std::vector<std::string>& files)
 
 std::optional<FolderRefusal> MissingDrive(const std::wstring& folder)
 {
+    // A share that does not answer fails every file call of the run, each
+    // with its own message, none of which says so.
+    if (folder.starts_with(L"\\\\") && !folder.starts_with(L"\\\\?\\") && !folder.starts_with(L"\\\\.\\")) {
+        const std::wstring share = folder.substr(0, RootLength(folder));
+        if (GetFileAttributesW((share + L"\\").c_str()) == INVALID_FILE_ATTRIBUTES) {
+            const DWORD error = GetLastError();
+            return FolderRefusal{FolderFault::UnreachableShare, share, 0,
+                                 L"the share " + share + L" does not answer (" + WindowsErrorText(error) + L")"};
+        }
+        return std::nullopt;
+    }
     if (folder.size() < 2 || folder[1] != L':') {
         return std::nullopt;
     }
@@ -93,9 +116,44 @@ std::optional<FolderRefusal> FileInTheWay(const std::wstring& folder)
     }
 }
 
+// A marker that does not read as this product's, or a files manifest without
+// a marker: the folder holds another product's installation, which the run
+// would refuse to touch. The name of that manifest, when there is one.
+std::optional<std::wstring> ForeignManifest(const std::wstring& folder, const ProductIdentity& product)
+{
+    const std::wstring marker = InstallManifestPath(folder, product.manifestPrefix);
+    const std::wstring filesManifest = FilesManifestPath(folder, product.manifestPrefix);
+    // An install stopped as it put the marker in place leaves the marker's
+    // partial copy, which the next run puts in place (FinishInterruptedMarker).
+    std::wstring record = marker;
+    try {
+        if (!PathExists(marker)) {
+            if (!PathExists(filesManifest)) {
+                return std::nullopt;
+            }
+            record = PartialManifestPath(marker);
+            if (!PathExists(record)) {
+                return filesManifest;
+            }
+        }
+        if (ManifestProduct(ReadJsonFile(record)) == WideToUtf8(product.displayName)) {
+            return std::nullopt;
+        }
+    } catch (const nlohmann::json::exception&) {
+    } catch (const BootstrapException&) {
+    } catch (const std::exception&) {
+        return std::nullopt;  // unreadable: the run reports it
+    }
+    return record;
+}
+
 std::optional<FolderRefusal> ForeignFile(const std::wstring& folder, const std::vector<std::string>& files)
 {
     const ProductIdentity& product = CurrentProduct();
+    if (const std::optional<std::wstring> manifest = ForeignManifest(folder, product)) {
+        return FolderRefusal{FolderFault::ForeignFile, manifest->substr(ParentPath(*manifest).size() + 1), 0,
+                             *manifest + L" is not a record of an installation of " + product.displayName};
+    }
     std::optional<std::string> foreign;
     try {
         foreign = FirstForeignFile(folder, ReadEarlierInstallation(folder, product), files);
@@ -114,6 +172,25 @@ std::optional<FolderRefusal> ForeignFile(const std::wstring& folder, const std::
                              L" owns it"};
 }
 
+std::optional<FolderRefusal> NotEnoughSpace(const std::wstring& folder, const std::vector<PayloadEntry>& payload)
+{
+    std::optional<SpaceShortfall> shortfall;
+    try {
+        shortfall = FindSpaceShortfall(folder, payload, GetSetupPath());
+    } catch (const std::exception&) {
+        return std::nullopt;
+    } catch (const BootstrapException&) {
+        return std::nullopt;
+    }
+    if (!shortfall) {
+        return std::nullopt;
+    }
+    return FolderRefusal{FolderFault::NotEnoughSpace, folder, 0,
+                         std::to_wstring(shortfall->neededBytes) + L" bytes needed, " +
+                             std::to_wstring(shortfall->freeBytes) + L" bytes free",
+                         shortfall->neededBytes, shortfall->freeBytes};
+}
+
 }  // namespace
 
 std::optional<FolderRefusal> RefuseFolderText(const std::wstring& typed, std::size_t longestOwnedFile)
@@ -126,9 +203,17 @@ std::optional<FolderRefusal> RefuseFolderText(const std::wstring& typed, std::si
         return FolderRefusal{FolderFault::NotFullPath, typed, 0, L"not a full path"};
     }
     const std::size_t root = RootLength(typed);
-    for (const std::wstring& name : SplitPathElements(std::wstring_view(typed).substr(root))) {
+    const std::vector<std::wstring> names = SplitPathElements(std::wstring_view(typed).substr(root));
+    for (const std::wstring& name : names) {
         if (std::any_of(name.begin(), name.end(), IsForbiddenInNames)) {
             return FolderRefusal{FolderFault::ForbiddenCharacters, name, 0, L"a name with forbidden characters"};
+        }
+    }
+    // Before the full path is made: the system turns "C:\Apps\con" into the
+    // device "\\.\con", which names nothing the user typed.
+    for (const std::wstring& name : names) {
+        if (NamesADevice(name)) {
+            return FolderRefusal{FolderFault::ReservedName, name, 0, L"a name reserved for a device"};
         }
     }
     std::wstring folder;
@@ -150,9 +235,11 @@ std::optional<FolderRefusal> RefuseFolderText(const std::wstring& typed, std::si
     return std::nullopt;
 }
 
-std::optional<FolderRefusal> CheckInstallFolder(const std::wstring& typed)
+namespace {
+
+std::optional<FolderRefusal> CheckFolderPlace(const std::wstring& typed,
+                                              const std::optional<std::vector<std::string>>& files)
 {
-    const std::optional<std::vector<std::string>> files = InstallationFiles();
     if (auto refusal = RefuseFolderText(typed, files ? LongestName(*files) : 0)) {
         return refusal;
     }
@@ -160,10 +247,36 @@ std::optional<FolderRefusal> CheckInstallFolder(const std::wstring& typed)
     if (auto refusal = MissingDrive(folder)) {
         return refusal;
     }
-    if (auto refusal = FileInTheWay(folder)) {
+    return FileInTheWay(folder);
+}
+
+}  // namespace
+
+std::optional<FolderRefusal> CheckFolderPlace(const std::wstring& typed)
+{
+    return CheckFolderPlace(typed, InstallationFiles(InstallationPayload()));
+}
+
+std::optional<FolderRefusal> CheckInstallFolder(const std::wstring& typed)
+{
+    const std::optional<std::vector<PayloadEntry>> payload = InstallationPayload();
+    const std::optional<std::vector<std::string>> files = InstallationFiles(payload);
+    if (auto refusal = CheckFolderPlace(typed, files)) {
         return refusal;
     }
-    return files ? ForeignFile(folder, *files) : std::nullopt;
+    const std::wstring folder = FullPathName(typed);
+    if (auto refusal = files ? ForeignFile(folder, *files) : std::nullopt) {
+        return refusal;
+    }
+    return payload ? NotEnoughSpace(folder, *payload) : std::nullopt;
+}
+
+std::wstring FolderToCheck(const Options& options)
+{
+    if (options.repair || options.uninstall || options.testCoreExtract || options.testRuntimeDownload) {
+        return {};
+    }
+    return options.installDir.empty() ? ResolveInstallDirectory(options) : options.installDir;
 }
 
 }  // namespace vidlark

@@ -1,16 +1,20 @@
 #include "install/install_flow.h"
 
 #include "base/errors.h"
+#include "base/name_replacement.h"
 #include "base/path_compare.h"
 #include "base/path_text.h"
 #include "base/setup_log.h"
 #include "base/text_conversion.h"
+#include "install/downgrade_check.h"
+#include "install/interrupted_marker.h"
 #include "install/legacy_cleanup.h"
 #include "install/moved_installation.h"
 #include "install/native_hosts.h"
 #include "install/process_stop.h"
 #include "base/product_identity.h"
 #include "install/shortcuts.h"
+#include "install/space_check.h"
 #include "install/uninstall_entry.h"
 #include "migration/legacy_migration.h"
 #include "install/install_ownership.h"
@@ -50,7 +54,7 @@ PayloadArchive StagePayload(const std::wstring& stagingFolder)
     PayloadArchive payload = ReadPayloadArchive(EmbeddedPayloadArchive());
     std::filesystem::create_directories(stagingFolder);
     const std::string executable = WideToUtf8(CurrentProduct().executableName);
-    PayloadTargets staged(stagingFolder);
+    PayloadTargets staged(stagingFolder, PayloadTargets::RunsOwnFolder{});
     BlockDecoder decoder;
     // No two entries name one file: the one that names the executable is
     // the file the installation gets.
@@ -64,31 +68,30 @@ PayloadArchive StagePayload(const std::wstring& stagingFolder)
 
 // The link rules guard every target, so a folder link planted in the
 // installation folder stops the copy instead of letting it write wherever
-// the link points. Every target is prepared first, in archive order; the
-// blocks, no two files of which name the same file, are then decoded and
-// written side by side.
+// the link points; each file is written as a new one under its name, so a
+// link to a file or a second name of one there loses the name and keeps its
+// data. Every target is prepared first, in archive order; the blocks, no two
+// files of which name the same file, are then decoded and written side by
+// side.
 void WritePayloadFiles(const PayloadArchive& payload, const std::wstring& installFolder)
 {
     PayloadTargets installed(installFolder);
     std::vector<std::wstring> targets;
     targets.reserve(payload.entries.size());
     for (const PayloadEntry& entry : payload.entries) {
-        PayloadTarget target = installed.Prepare(entry.relativePath);
-        // A folder made by this run holds only what it wrote: nothing to clear.
-        if (!target.inNewFolder) {
-            PrepareOwnedTarget(target.path);
-        }
-        targets.push_back(std::move(target.path));
+        targets.push_back(installed.Prepare(entry.relativePath).path);
     }
     WritePayloadBlocks(payload, targets);
 }
 
-// std::filesystem::copy_file cannot replace a file under mingw: file identity
-// is not available there, so every existing target counts as the source
-// itself and the copy fails with "File exists".
+// The name is taken from whatever had it first, and the copy makes a new
+// file: copying over it would write through a link or a second name there.
+// (std::filesystem::copy_file cannot replace a file under mingw: without file
+// identity every existing target counts as the source itself.)
 void CopyFileReplacing(const std::wstring& source, const std::wstring& target)
 {
-    if (!CopyFileW(source.c_str(), target.c_str(), /* bFailIfExists */ FALSE)) {
+    RemoveFileNameOrThrow(target);
+    if (!CopyFileW(source.c_str(), target.c_str(), /* bFailIfExists */ TRUE)) {
         throw std::filesystem::filesystem_error(
             "cannot copy file", std::filesystem::path(source), std::filesystem::path(target),
             std::error_code(static_cast<int>(GetLastError()), std::system_category()));
@@ -102,22 +105,22 @@ void CopySetupProgram(const std::wstring& setupPath, const std::wstring& install
     // A repair runs from the installation folder: a running image cannot be
     // overwritten, and it already is the file the copy would write.
     if (!SamePathText(running, target)) {
-        PrepareOwnedTarget(target);
         CopyFileReplacing(running, target);
     }
 }
 
-// Written beside and renamed into place: a run stopped while writing leaves
-// the earlier manifest whole, not a torn one that every later install and
-// uninstall would refuse to read.
+// Written beside, as a new file, and renamed into place: a run stopped while
+// writing leaves the earlier manifest whole, not a torn one that every later
+// install and uninstall would refuse to read. The rename replaces the name
+// itself, never a file that a link at it leads to; a read-only manifest of
+// its own name loses the flag first, since Windows refuses to rename over it.
 void WriteOwnedJson(const std::wstring& path, const nlohmann::json& value)
 {
     const std::wstring partial = PartialManifestPath(path);
-    PrepareOwnedTarget(path);
-    PrepareOwnedTarget(partial);
     WriteJsonFile(partial, value);
+    ClearReadOnlyOfOwnName(path);
     if (!MoveFileExW(partial.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-        DeleteFileW(partial.c_str());
+        RemoveFileName(partial);
         throw BootstrapException(L"Could not write " + path);
     }
 }
@@ -143,12 +146,12 @@ void LaunchApplication(const std::wstring& installFolder)
 
 }  // namespace
 
-std::vector<std::string> PlannedOwnedFiles(const PayloadArchive& payload)
+std::vector<std::string> PlannedOwnedFiles(const std::vector<PayloadEntry>& payload)
 {
     const ProductIdentity& product = CurrentProduct();
     std::vector<std::string> owned;
-    owned.reserve(payload.entries.size() + 1 + product.hostNames.size());
-    for (const PayloadEntry& entry : payload.entries) {
+    owned.reserve(payload.size() + 1 + product.hostNames.size());
+    for (const PayloadEntry& entry : payload) {
         owned.push_back(entry.relativePath);
     }
     owned.push_back(WideToUtf8(product.setupFileName));
@@ -175,11 +178,18 @@ void RunInstallFlow(const Options& options, const std::wstring& installFolder, c
     // The folder may not exist yet, and then no entry's check reads it: a
     // link on its way would only show after the marker went through it.
     RefuseLinkedFolder(installFolder);
-    const std::vector<std::string> ownedFiles = PlannedOwnedFiles(payload);
+    // An older version over a newer one, here or where the entry points,
+    // would take the newer one's files and entry away.
+    RefuseDowngrade(installFolder, recordedFolder, options.language);
+    const std::vector<std::string> ownedFiles = PlannedOwnedFiles(payload.entries);
     // Files of the same names that the installation already there does not
     // own are the user's: refused before anything on the machine changes.
+    FinishInterruptedMarker(installFolder, product);
     const EarlierInstallation earlier = ReadEarlierInstallation(installFolder, product);
     RefuseForeignFiles(installFolder, product, earlier, ownedFiles);
+    steps.Begin(L"Checking the free space");
+    // A full disk found by a failing write would leave half an installation.
+    RefuseWithoutSpace(installFolder, payload.entries, options.setupPath, options.language);
 
     steps.Begin(L"Making sure of the WebView2 runtime");
     EnsureWebView(tempFolder, progress);
@@ -203,9 +213,6 @@ void RunInstallFlow(const Options& options, const std::wstring& installFolder, c
 
     WritePayloadFiles(payload, installFolder);
     CopySetupProgram(options.setupPath, installFolder);
-    for (const std::wstring& hostName : product.hostNames) {
-        PrepareOwnedTarget(HostManifestPath(installFolder, hostName));
-    }
     steps.Begin(L"Registering the browser hosts");
     std::vector<std::string> hostManifests;  // already in the planned list
     RegisterNativeHosts(installFolder, hostManifests);
@@ -216,7 +223,7 @@ void RunInstallFlow(const Options& options, const std::wstring& installFolder, c
     RemoveNoLongerOwned(installFolder, product, earlier.ownedFiles, ownedFiles);
     WriteOwnedJson(filesManifest, ownedFiles);
     steps.Begin(L"Writing the Add/Remove Programs entry");
-    WriteUninstallEntry(installFolder);
+    WriteUninstallEntry(installFolder, payload.entries);
     steps.Begin(L"Creating the shortcuts");
     CreateShortcuts(options, installFolder);
 

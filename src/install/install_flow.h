@@ -24,6 +24,6 @@ void RunInstallFlow(const Options& options, const std::wstring& installFolder, c
 
 // Every file an install of `payload` owns, in files-manifest order: the
 // payload, the setup program, then the host manifests.
-std::vector<std::string> PlannedOwnedFiles(const PayloadArchive& payload);
+std::vector<std::string> PlannedOwnedFiles(const std::vector<PayloadEntry>& payload);
 
 }  // namespace vidlark

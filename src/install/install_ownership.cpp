@@ -33,12 +33,6 @@ std::vector<std::wstring> FileNameElements(const std::string& relativePath)
     return names;
 }
 
-bool OwnsFile(const std::vector<std::string>& owned, const std::string& relativePath)
-{
-    return std::any_of(owned.begin(), owned.end(),
-                       [&](const std::string& entry) { return SameOwnedFile(entry, relativePath); });
-}
-
 // Shown as Windows writes paths, whatever separators the archive used.
 [[noreturn]] void ThrowForeignFile(const ProductIdentity& product, std::wstring path)
 {
@@ -57,6 +51,29 @@ bool SameOwnedFile(const std::string& left, const std::string& right)
                       [](const std::wstring& a, const std::wstring& b) { return SamePathText(a, b); });
 }
 
+std::wstring OwnedFileKey(const std::string& relativePath)
+{
+    // No name holds a separator, so the joined names cannot be read two ways.
+    std::wstring key;
+    for (const std::wstring& name : FileNameElements(relativePath)) {
+        if (!key.empty()) {
+            key += L'\\';
+        }
+        key += FoldedPathText(name);
+    }
+    return key;
+}
+
+std::unordered_set<std::wstring> OwnedFileKeys(const std::vector<std::string>& entries)
+{
+    std::unordered_set<std::wstring> keys;
+    keys.reserve(entries.size());
+    for (const std::string& entry : entries) {
+        keys.insert(OwnedFileKey(entry));
+    }
+    return keys;
+}
+
 std::vector<std::string> OwnedWhileInstalling(const std::vector<std::string>& earlier,
                                               const std::vector<std::string>& next)
 {
@@ -69,9 +86,10 @@ std::vector<std::string> OwnedWhileInstalling(const std::vector<std::string>& ea
 
 std::vector<std::string> NoLongerOwned(const std::vector<std::string>& earlier, const std::vector<std::string>& next)
 {
+    const std::unordered_set<std::wstring> kept = OwnedFileKeys(next);
     std::vector<std::string> dropped;
     for (const std::string& entry : earlier) {
-        if (!OwnsFile(next, entry)) {
+        if (!kept.contains(OwnedFileKey(entry))) {
             dropped.push_back(entry);
         }
     }
@@ -109,8 +127,11 @@ EarlierInstallation ReadEarlierInstallation(const std::wstring& installFolder, c
     earlier.ownedFiles = FilesManifestEntries(ReadJsonFile(filesManifest));
     // An entry the removal would refuse must stop the install now, before it
     // is carried into a list that no uninstall could then act on.
-    for (const std::string& entry : earlier.ownedFiles) {
-        ResolveOwnedPath(installFolder, entry);
+    if (!earlier.ownedFiles.empty()) {
+        OwnedPathResolver resolver(installFolder);
+        for (const std::string& entry : earlier.ownedFiles) {
+            resolver.Resolve(entry);
+        }
     }
     return earlier;
 }
@@ -118,11 +139,13 @@ EarlierInstallation ReadEarlierInstallation(const std::wstring& installFolder, c
 std::optional<std::string> FirstForeignFile(const std::wstring& installFolder, const EarlierInstallation& earlier,
                                             const std::vector<std::string>& targets)
 {
-    if (!PathExists(installFolder)) {
+    if (!PathExists(installFolder) || targets.empty()) {
         return std::nullopt;
     }
+    const std::unordered_set<std::wstring> owned = OwnedFileKeys(earlier.ownedFiles);
+    OwnedPathResolver resolver(installFolder);
     for (const std::string& target : targets) {
-        if (PathExists(ResolveOwnedPath(installFolder, target)) && !OwnsFile(earlier.ownedFiles, target)) {
+        if (PathExists(resolver.Resolve(target)) && !owned.contains(OwnedFileKey(target))) {
             return target;
         }
     }
@@ -142,28 +165,24 @@ void RemoveNoLongerOwned(const std::wstring& installFolder, const ProductIdentit
 {
     const std::string marker = WideToUtf8(product.manifestPrefix + L"-install.json");
     const std::string filesManifest = WideToUtf8(product.manifestPrefix + L"-files.json");
-    std::vector<std::wstring> paths;
+    std::vector<std::string> dropped;
     for (const std::string& entry : NoLongerOwned(earlier, next)) {
         // The manifests are rewritten, never dropped, whatever an old list said.
         if (!SameOwnedFile(entry, marker) && !SameOwnedFile(entry, filesManifest)) {
-            paths.push_back(ResolveOwnedPath(installFolder, entry));
+            dropped.push_back(entry);
         }
+    }
+    if (dropped.empty()) {
+        return;
+    }
+    OwnedPathResolver resolver(installFolder);
+    std::vector<std::wstring> paths;
+    for (const std::string& entry : dropped) {
+        paths.push_back(resolver.Resolve(entry));
     }
     for (const std::wstring& path : paths) {
         RemoveOwnedEntry(path);
     }
-}
-
-void PrepareOwnedTarget(const std::wstring& path)
-{
-    constexpr DWORD blocking = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
-    const DWORD attributes = GetFileAttributesW(path.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ||
-        (attributes & blocking) == 0) {
-        return;
-    }
-    const DWORD cleared = attributes & ~blocking;
-    SetFileAttributesW(path.c_str(), cleared == 0 ? FILE_ATTRIBUTE_NORMAL : cleared);
 }
 
 }  // namespace vidlark

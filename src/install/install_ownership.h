@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace vidlark {
@@ -18,6 +19,14 @@ struct EarlierInstallation {
 // of "\" and "/" as one, "." elements and the trailing dots and spaces of
 // each name dropped.
 bool SameOwnedFile(const std::string& left, const std::string& right);
+
+// The text that stands for a relative path in a set of owned files: two paths
+// have one key exactly when SameOwnedFile finds them the same, so that "is
+// this file owned" is one look-up, not a comparison with every entry.
+std::wstring OwnedFileKey(const std::string& relativePath);
+
+// The keys of every entry of `entries`.
+std::unordered_set<std::wstring> OwnedFileKeys(const std::vector<std::string>& entries);
 
 // The list an install writes before it copies anything: every entry of
 // `next`, then the entries of `earlier` that `next` lacks. A run stopped
@@ -58,11 +67,5 @@ void RefuseForeignFiles(const std::wstring& installFolder, const ProductIdentity
 // checked before the first removal.
 void RemoveNoLongerOwned(const std::wstring& installFolder, const ProductIdentity& product,
                          const std::vector<std::string>& earlier, const std::vector<std::string>& next);
-
-// Clears the read-only, hidden and system attributes of an existing file
-// that is about to be replaced: Windows refuses to overwrite such a file.
-// A file that is not there, or whose attributes cannot be changed, is left
-// to the write that follows to report.
-void PrepareOwnedTarget(const std::wstring& path);
 
 }  // namespace vidlark

@@ -19,6 +19,7 @@
 #include <tlhelp32.h>
 
 #include <algorithm>
+#include <unordered_set>
 
 namespace vidlark {
 
@@ -26,7 +27,7 @@ namespace {
 
 bool IsSetupFileName(std::wstring_view name)
 {
-    return SamePathText(name, UninstallerCopyName) || SamePathText(name, RuntimeInstallerFileName) ||
+    return SamePathText(name, SetupFolderMarkName) || SamePathText(name, UninstallerCopyName) || SamePathText(name, RuntimeInstallerFileName) ||
            SamePathText(name, WebViewBootstrapperFileName);
 }
 
@@ -103,7 +104,7 @@ void RemoveIfLeftBehind(const std::wstring& folder, std::optional<std::vector<st
             payloadPaths->push_back(entry.relativePath);
         }
     }
-    if (!HoldsOnlySetupFiles(entries, payloadPaths.value_or(std::vector<std::string>{})) ||
+    if (!CarriesSetupMark(entries) || !HoldsOnlySetupFiles(entries, payloadPaths.value_or(std::vector<std::string>{})) ||
         AnyProgramRunsFrom(folder)) {
         return;
     }
@@ -122,10 +123,22 @@ std::optional<uint32_t> SetupFolderProcessId(std::wstring_view name)
     if (name.size() <= prefix.size() || !SamePathText(name.substr(0, prefix.size()), prefix)) {
         return std::nullopt;
     }
-    const std::wstring_view digits = name.substr(prefix.size());
+    std::wstring_view digits = name.substr(prefix.size());
     // Written without leading zeros: "0123" is no name a run made.
-    if (digits.size() > 10 || (digits.size() > 1 && digits.front() == L'0') ||
-        !std::all_of(digits.begin(), digits.end(), [](wchar_t c) { return c >= L'0' && c <= L'9'; })) {
+    const auto isNumber = [](std::wstring_view text) {
+        return !text.empty() && text.size() <= 10 && (text.size() == 1 || text.front() != L'0') &&
+               std::all_of(text.begin(), text.end(), [](wchar_t c) { return c >= L'0' && c <= L'9'; });
+    };
+    // "-<n>" after the id: the name was taken when that run started.
+    const size_t dash = digits.find(L'-');
+    if (dash != std::wstring_view::npos) {
+        const std::wstring_view attempt = digits.substr(dash + 1);
+        if (!isNumber(attempt) || attempt == L"0") {
+            return std::nullopt;
+        }
+        digits = digits.substr(0, dash);
+    }
+    if (!isNumber(digits)) {
         return std::nullopt;
     }
     uint64_t value = 0;
@@ -138,8 +151,16 @@ std::optional<uint32_t> SetupFolderProcessId(std::wstring_view name)
     return static_cast<uint32_t>(value);
 }
 
+bool CarriesSetupMark(const std::vector<FoundEntry>& entries)
+{
+    return std::any_of(entries.begin(), entries.end(), [](const FoundEntry& entry) {
+        return !entry.folder && !entry.link && SamePathText(entry.relativePath, SetupFolderMarkName);
+    });
+}
+
 bool HoldsOnlySetupFiles(const std::vector<FoundEntry>& entries, const std::vector<std::string>& payloadPaths)
 {
+    std::optional<std::unordered_set<std::wstring>> payloadFiles;  // made when a staged file is met
     return std::all_of(entries.begin(), entries.end(), [&](const FoundEntry& entry) {
         if (entry.link) {
             return false;
@@ -155,8 +176,10 @@ bool HoldsOnlySetupFiles(const std::vector<FoundEntry>& entries, const std::vect
             return true;  // what it holds is judged on its own
         }
         const std::string staged = WideToUtf8(entry.relativePath.substr(elements.front().size() + 1));
-        return std::any_of(payloadPaths.begin(), payloadPaths.end(),
-                           [&](const std::string& path) { return SameOwnedFile(staged, path); });
+        if (!payloadFiles) {
+            payloadFiles = OwnedFileKeys(payloadPaths);
+        }
+        return payloadFiles->contains(OwnedFileKey(staged));
     });
 }
 

@@ -100,7 +100,9 @@ int RunSetupJobOn(WORD architecture, const Options& options, const ProgressCallb
             RemoveEarlierSetupFolders();
         });
         try {
-            RunWork(options, tempFolder, progress, handOver.firstProcess);
+            WaitingFirstProcess waiting = handOver.firstProcess;
+            waiting.jobFolder = tempFolder;
+            RunWork(options, tempFolder, progress, waiting);
         } catch (const std::exception& error) {
             // Lenient: a parse error quotes the raw bytes of a damaged file, and
             // a strict conversion would turn the message into an error of its own.

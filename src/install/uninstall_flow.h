@@ -7,13 +7,16 @@
 namespace vidlark {
 
 // The process that handed an uninstall over to this one: it runs from the
-// installed setup program until it learns the outcome, so that file and the
-// manifests that list it can only go once it has ended.
+// installed setup program and exits with the code it is told, which is all
+// its caller learns. Its image cannot be deleted while it runs, only renamed.
 struct WaitingFirstProcess {
     uint32_t id = 0;  // 0: nobody waits
-    // Called once the files that could go are gone: 0, and then the first
-    // process ends.
+    // Called once, with 0, when the whole installation is gone; the first
+    // process then ends.
     std::function<void(int exitCode)> tellOutcome;
+    // The job's temporary folder, which takes the first process's image until
+    // that process has ended.
+    std::wstring jobFolder;
 };
 
 // Removes one installation: refuses a folder without the installation marker
@@ -24,8 +27,12 @@ struct WaitingFirstProcess {
 // shortcuts that point into this folder, a marker that an earlier, stopped run
 // left without its files manifest, and last the Add/Remove Programs entry when
 // it records this folder. The folder itself and anything not owned stay.
-// With a waiting first process, its image and both manifests stay until it
-// has been told and has ended (30 s at most); a second pass then removes them.
+// With a waiting first process whose image the installation owns, that image
+// and both manifests go after the shortcuts: the image is renamed out of the
+// folder (into `jobFolder`, or on another volume to a name of this run's
+// beside it, deleted once the first process has ended, 30 s at most), and
+// the first process is told only once the entry is gone. A failure before leaves the entry, the
+// image and the manifests, so that the entry's command can run again.
 void RunUninstallFlow(const std::wstring& installFolder, uint32_t sparedProcessId,
                       const WaitingFirstProcess& waiting = {});
 

@@ -1,6 +1,7 @@
 #include "migration/partial_copies.h"
 
 #include "base/errors.h"
+#include "base/name_replacement.h"
 #include "base/path_text.h"
 #include "base/text_conversion.h"
 #include "base/unique_handle.h"
@@ -133,10 +134,11 @@ std::wstring NextPartialCopyPath(PartialCopies& copies)
     return JoinPath(copies.workFolder, std::to_wstring(++copies.made) + std::wstring(PartialCopySuffix));
 }
 
+// By name only, read-only or not: a work folder of an ended run may hold a
+// link planted under a copy's name, and what it leads to is not a copy.
 void RemovePartialCopy(const std::wstring& partial)
 {
-    SetFileAttributesW(partial.c_str(), FILE_ATTRIBUTE_NORMAL);
-    DeleteFileW(partial.c_str());
+    RemoveFileName(partial);
 }
 
 void RemovePartialCopies(const PartialCopies& copies)

@@ -1,7 +1,8 @@
 #include "payload/folder_removal.h"
 
-#include "base/unique_handle.h"
+#include "base/name_replacement.h"
 #include "base/path_text.h"
+#include "base/unique_handle.h"
 
 #include <windows.h>
 
@@ -30,13 +31,15 @@ bool RemoveChildren(const std::wstring& folder)
 
 bool RemoveEntry(const std::wstring& path, DWORD attributes)
 {
+    // Only the name: under Wine a link to a file lists as a plain file, and
+    // deleting it by name would delete the file it leads to.
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+        return RemoveFileName(path);
+    }
     if ((attributes & FILE_ATTRIBUTE_READONLY) != 0) {
         SetFileAttributesW(path.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
     }
     const bool link = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
-    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
-        return DeleteFileW(path.c_str()) != FALSE;
-    }
     // The standard library's remove_all walks into folder links here and
     // empties their targets; a link is only ever removed itself.
     const bool childrenRemoved = link || RemoveChildren(path);

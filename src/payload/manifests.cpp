@@ -1,8 +1,12 @@
 #include "payload/manifests.h"
 
 #include "base/errors.h"
+#include "base/name_replacement.h"
 #include "base/path_text.h"
 #include "base/text_conversion.h"
+#include "base/unique_handle.h"
+
+#include <windows.h>
 
 #include <filesystem>
 #include <fstream>
@@ -40,6 +44,11 @@ std::string ManifestProduct(const nlohmann::json& installManifest)
     return installManifest.value("product", std::string());
 }
 
+std::string ManifestVersion(const nlohmann::json& installManifest)
+{
+    return installManifest.value("version", std::string());
+}
+
 std::vector<std::string> FilesManifestEntries(const nlohmann::json& filesManifest)
 {
     // The library's iteration is exactly the reading rule: elements of an
@@ -54,16 +63,16 @@ std::vector<std::string> FilesManifestEntries(const nlohmann::json& filesManifes
 
 void WriteJsonFile(const std::wstring& path, const nlohmann::json& value)
 {
-    // Serialise first: a value the library refuses must not truncate the file.
+    // Serialise first: a value the library refuses must not cost the name.
     const std::string text = value.dump(2, ' ', /* ensure_ascii */ false);
 
-    std::ofstream out(std::filesystem::path(path), std::ios::binary | std::ios::trunc);
-    if (out.is_open()) {
-        out.write(text.data(), static_cast<std::streamsize>(text.size()));
-        out.close();
-    }
-    // A failed open, write or flush-on-close all leave the stream failed.
-    if (out.fail()) {
+    // A new file under the name: a link or a second name of a user's file
+    // there loses the name and keeps its data.
+    UniqueFileHandle file = CreateFileAfresh(path, GENERIC_WRITE, FILE_SHARE_READ);
+    DWORD written = 0;
+    if (!file ||
+        !WriteFile(file.Get(), text.data(), static_cast<DWORD>(text.size()), &written, /* lpOverlapped */ nullptr) ||
+        written != text.size() || !CloseHandle(file.Release())) {
         throw BootstrapException(L"Could not write " + path);
     }
 }

@@ -27,13 +27,19 @@ nlohmann::json MakeInstallManifest(const ProductIdentity& product);
 // "product" that is not a string, throws the library's type error.
 std::string ManifestProduct(const nlohmann::json& installManifest);
 
+// The version an install manifest records: its "version" string, or "" when
+// the key is absent. A "version" that is not a string throws the library's
+// type error.
+std::string ManifestVersion(const nlohmann::json& installManifest);
+
 // The entries of a files manifest: array elements in order, object member
 // values in key order, a lone string as one entry, nothing for null. Anything
 // that is not a string throws the library's type error.
 std::vector<std::string> FilesManifestEntries(const nlohmann::json& filesManifest);
 
 // Writes the value as two-space indented UTF-8 (no \u escapes, keys in
-// ascending order, no final line break), in place. Throws BootstrapException
+// ascending order, no final line break) as a new file that takes the name
+// from whatever had it (CreateFileAfresh). Throws BootstrapException
 // "Could not write <path>"; invalid UTF-8 in the value throws the library's error.
 void WriteJsonFile(const std::wstring& path, const nlohmann::json& value);
 

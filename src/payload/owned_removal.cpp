@@ -2,6 +2,7 @@
 
 #include "base/errors.h"
 #include "base/file_system.h"
+#include "base/name_replacement.h"
 #include "base/path_text.h"
 #include "base/unique_handle.h"
 #include "payload/manifests.h"
@@ -41,21 +42,12 @@ bool SamePath(const std::wstring& left, const std::wstring& right)
     return i == left.size() && j == right.size();
 }
 
-// std::filesystem::remove, except that a read-only entry goes too: mingw's
-// remove refuses it with "Access denied". The attribute comes back if the
-// deletion fails, so a stopped removal leaves the file as it found it.
+// Only the name goes: a link at an owned name (or a second name of a user's
+// file) loses the name, and what it leads to stays. A read-only file goes
+// too, which mingw's std::filesystem::remove refuses with "Access denied".
 void RemoveEntry(const std::wstring& path)
 {
-    const DWORD attributes = GetFileAttributesW(path.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_READONLY) == 0) {
-        std::filesystem::remove(path);
-        return;
-    }
-    // A failure to clear the flag surfaces as the removal's own error.
-    SetFileAttributesW(path.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
-    ScopeExit restoreAttributes([&] { SetFileAttributesW(path.c_str(), attributes); });
-    std::filesystem::remove(path);
-    restoreAttributes.Dismiss();
+    RemoveFileNameOrThrow(path);
 }
 
 // Whether two paths name one file, by volume and file index: the image path of
@@ -107,10 +99,15 @@ void RemoveOwned(const std::wstring& installFolder, const std::wstring& manifest
     }
 
     // Resolve every entry before deleting any: one bad entry must leave the
-    // whole installation as it was.
+    // whole installation as it was. One resolver reads each folder on the
+    // way once, not once per file.
+    const std::vector<std::string> entries = FilesManifestEntries(ReadJsonFile(filesManifest));
     std::vector<std::wstring> ownedPaths;
-    for (const std::string& entry : FilesManifestEntries(ReadJsonFile(filesManifest))) {
-        ownedPaths.push_back(ResolveOwnedPath(installFolder, entry));
+    if (!entries.empty()) {
+        OwnedPathResolver resolver(installFolder);
+        for (const std::string& entry : entries) {
+            ownedPaths.push_back(resolver.Resolve(entry));
+        }
     }
 
     bool heldBack = false;

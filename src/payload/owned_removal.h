@@ -24,7 +24,8 @@ void RemoveOwnedFilesExcept(const std::wstring& installFolder, const std::wstrin
                             const std::string& expectedIdentity, const std::wstring& heldFile);
 
 // Removes one owned entry by the rules above: a missing path is skipped, a
-// read-only file goes too, any other failure throws filesystem_error "remove".
+// read-only file goes too, a link at the name goes without what it leads to
+// (RemoveFileName), any other failure throws filesystem_error "remove".
 void RemoveOwnedEntry(const std::wstring& path);
 
 }  // namespace vidlark

@@ -1,6 +1,7 @@
 #include "payload/payload_archive.h"
 
 #include "base/errors.h"
+#include "base/name_replacement.h"
 #include "base/unique_handle.h"
 #include "payload/payload_entry_names.h"
 #include "payload/safe_path.h"
@@ -15,6 +16,7 @@
 #include <filesystem>
 #include <functional>
 #include <mutex>
+#include <new>
 #include <optional>
 #include <system_error>
 #include <thread>
@@ -212,6 +214,11 @@ PayloadArchive ReadBlockArchive(std::span<const std::byte> archive)
 
 PayloadTargets::PayloadTargets(std::wstring destination) : resolver_(std::move(destination)) {}
 
+PayloadTargets::PayloadTargets(std::wstring destination, RunsOwnFolder)
+    : resolver_(std::move(destination), OwnedPathResolver::LinksAbove::Allowed)
+{
+}
+
 PayloadTarget PayloadTargets::Prepare(std::string_view relativePath)
 {
     const std::filesystem::path target = resolver_.Resolve(relativePath);
@@ -222,13 +229,15 @@ PayloadTarget PayloadTargets::Prepare(std::string_view relativePath)
     return PayloadTarget{target.wstring(), folder->second};
 }
 
-void ForEachInParallel(size_t count, const std::function<void(size_t index, BlockDecoder& decoder)>& work)
+void ForEachOnThreads(size_t threads, size_t count,
+                      const std::function<void(size_t index, BlockDecoder& decoder)>& work,
+                      const ThreadStarter& startThread)
 {
     std::atomic<size_t> next = 0;
     std::atomic<bool> failed = false;
     std::mutex failureLock;
     std::exception_ptr failure;
-    const auto run = [&] {
+    const std::function<void()> run = [&] {
         try {
             BlockDecoder decoder;
             for (size_t index = next++; index < count && !failed; index = next++) {
@@ -242,14 +251,20 @@ void ForEachInParallel(size_t count, const std::function<void(size_t index, Bloc
             failed = true;
         }
     };
-    const size_t processors = std::max(1U, std::thread::hardware_concurrency());
-    const size_t threads = std::min({count, processors, MaxDecodingThreads});
+    // Reserved before the first helper starts: a list that grew later could
+    // fail to, and a started thread that is never joined ends the process.
     std::vector<std::thread> helpers;
+    helpers.reserve(threads > 0 ? threads - 1 : 0);
     for (size_t helper = 1; helper < threads; ++helper) {
+        // Fewer threads only take longer: whatever stops one from starting
+        // (no thread left, no memory for its state) leaves the work to those
+        // that run.
         try {
-            helpers.emplace_back(run);
+            helpers.push_back(startThread(run));
         } catch (const std::system_error&) {
-            break;  // fewer threads only take longer
+            break;
+        } catch (const std::bad_alloc&) {
+            break;
         }
     }
     run();
@@ -261,15 +276,22 @@ void ForEachInParallel(size_t count, const std::function<void(size_t index, Bloc
     }
 }
 
+void ForEachInParallel(size_t count, const std::function<void(size_t index, BlockDecoder& decoder)>& work)
+{
+    const size_t processors = std::max(1U, std::thread::hardware_concurrency());
+    ForEachOnThreads(std::min({count, processors, MaxDecodingThreads}), count, work,
+                     [](const std::function<void()>& run) { return std::thread(run); });
+}
+
 // Stored bytes go to disk straight from the archive memory in one write, and
 // a compressed file through the decoder's one buffer: no buffer the size of
 // a file, whatever its size.
 void WritePayloadFile(const std::wstring& path, const PayloadEntry& entry, BlockDecoder& decoder)
 {
     const std::wstring failure = L"Could not extract " + path;
-    UniqueFileHandle file(CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                      /* lpSecurityAttributes */ nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                                      /* hTemplateFile */ nullptr));
+    // A new file under the name, never the old one rewritten: a link or a
+    // second name of a user's file at that name must not carry the bytes there.
+    UniqueFileHandle file = CreateFileAfresh(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
     if (!file) {
         throw BootstrapException(failure);
     }

@@ -9,6 +9,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -52,6 +53,16 @@ void ForEachInParallel(size_t count, const std::function<void(size_t index, Bloc
 // bounds the memory an install takes, whatever the payload's size.
 constexpr size_t MaxDecodingThreads = 6;
 
+// Starts a thread that calls the function it is given.
+using ThreadStarter = std::function<std::thread(const std::function<void()>& run)>;
+
+// ForEachInParallel on at most `threads` threads, this one among them, each
+// helper started through `startThread`. A helper that cannot be started
+// (std::system_error, std::bad_alloc) leaves the work to fewer threads.
+void ForEachOnThreads(size_t threads, size_t count,
+                      const std::function<void(size_t index, BlockDecoder& decoder)>& work,
+                      const ThreadStarter& startThread);
+
 // Writes every file of the archive to its target (`targets[i]` for entry i),
 // block by block on every processor, each block's files in order. A damaged
 // block throws "Invalid application payload." and may leave its files in
@@ -85,6 +96,13 @@ class PayloadTargets {
 public:
     explicit PayloadTargets(std::wstring destination);
 
+    // For a folder that this run has just made for itself (the staging folder
+    // in its temporary folder): links above it are the user's own
+    // configuration (a TEMP moved to another drive through a junction), and
+    // only the way below it is checked.
+    struct RunsOwnFolder {};
+    PayloadTargets(std::wstring destination, RunsOwnFolder);
+
     PayloadTarget Prepare(std::string_view relativePath);
 
 private:
@@ -92,11 +110,12 @@ private:
     std::unordered_map<std::wstring, bool> folders_;  // each folder met, and whether it was made here
 };
 
-// Writes the entry's file to `path`, replacing a file there, with the next
-// `entry.size` bytes of the block `decoder` reads: a stored file in one
-// write, a compressed one piece by piece. Throws BootstrapException "Could
-// not extract <path>", or "Invalid application payload." for a block that
-// does not decode, which may leave part of the file written.
+// Writes the entry's file to `path` as a new file that takes the name from
+// whatever had it (CreateFileAfresh), with the next `entry.size` bytes of the
+// block `decoder` reads: a stored file in one write, a compressed one piece
+// by piece. Throws BootstrapException "Could not extract <path>", or "Invalid
+// application payload." for a block that does not decode, which may leave
+// part of the file written.
 void WritePayloadFile(const std::wstring& path, const PayloadEntry& entry, BlockDecoder& decoder);
 
 }  // namespace vidlark

@@ -6,16 +6,42 @@
 #include "base/text_conversion.h"
 
 #include <algorithm>
+#include <string_view>
 #include <vector>
 
 namespace vidlark {
 
+namespace {
+
+// NTFS keeps at most 255 UTF-16 units in one name.
+constexpr std::size_t LongestName = 255;
+
+// The characters CreateFileW refuses in a name, besides ":" and NUL, which
+// the owned-path rules refuse everywhere.
+bool IsRefusedInNames(wchar_t character)
+{
+    return character < 32 || std::wstring_view(L"<>\"|?*").find(character) != std::wstring_view::npos;
+}
+
+}  // namespace
+
 void AddPayloadEntryName(PayloadEntryNames& names, std::string_view relativePath)
 {
+    const std::vector<std::wstring> elements = SplitPathElements(Utf8ToWide(relativePath));
+    // The write opens the path as a file: "." or "sub/" or "sub/." opens a
+    // folder and fails, after the entries before it are written.
+    if (elements.empty() || elements.back().empty() || elements.back() == L".") {
+        throw BootstrapException(L"A payload entry names a folder, not a file: " + Utf8ToWideReplacing(relativePath));
+    }
+    for (const std::wstring& element : elements) {
+        if (element.size() > LongestName || std::any_of(element.begin(), element.end(), IsRefusedInNames)) {
+            throw BootstrapException(L"A payload entry holds a name Windows cannot create: " + element);
+        }
+    }
     std::wstring shown;  // the names of the path as Windows writes it, for the message
     std::wstring key;
     std::vector<std::wstring> folders;
-    for (const std::wstring& element : SplitPathElements(Utf8ToWide(relativePath))) {
+    for (const std::wstring& element : elements) {
         if (element.empty() || element == L".") {
             continue;
         }

@@ -18,8 +18,11 @@ struct PayloadEntryNames {
 // rules) and throws BootstrapException when it names a file an earlier entry
 // named ("Two payload entries name the same file: <path>"), or uses as a
 // folder what another entry writes as a file, or the other way round ("A
-// payload entry uses a file as a folder: <path>"). Either would make what is
-// installed depend on the order of the writes, or fail halfway through them.
+// payload entry uses a file as a folder: <path>"), or names a folder rather
+// than a file (".", "sub/", "sub/.") or holds a name that no file on Windows
+// can have (a character CreateFileW refuses, more than 255 characters).
+// Either would make what is installed depend on the order of the writes, or
+// fail halfway through them: the read pass refuses what the write would.
 void AddPayloadEntryName(PayloadEntryNames& names, std::string_view relativePath);
 
 }  // namespace vidlark

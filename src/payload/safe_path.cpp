@@ -51,9 +51,8 @@ bool EqualsIgnoringCase(std::wstring_view left, std::wstring_view right)
                                 static_cast<int>(right.size()), /* bIgnoreCase */ TRUE) == CSTR_EQUAL;
 }
 
-// "CON", "nul.txt", "Com1 .log", "CONIN$": names that Windows opens as a
-// device in any folder, whatever follows the first dot, ignoring case and
-// trailing spaces.
+}  // namespace
+
 bool NamesADevice(std::wstring_view element)
 {
     std::wstring_view stem = element.substr(0, element.find(L'.'));
@@ -71,6 +70,8 @@ bool NamesADevice(std::wstring_view element)
     const std::wstring_view digits = L"0123456789\u00B9\u00B2\u00B3";
     return port && digits.find(stem[3]) != std::wstring_view::npos;
 }
+
+namespace {
 
 // A name that Windows would not open as written: trailing dots and blanks are
 // dropped from every name ("notes." opens "notes", ".. " opens ".."), and
@@ -118,9 +119,12 @@ std::wstring CheckRelativePathText(std::string_view relativePath)
     return converted;
 }
 
-OwnedPathResolver::OwnedPathResolver(std::wstring baseFolder) : baseFolder_(std::move(baseFolder))
+OwnedPathResolver::OwnedPathResolver(std::wstring baseFolder, LinksAbove linksAbove)
+    : baseFolder_(std::move(baseFolder))
 {
-    RefuseLinkedFolder(baseFolder_);
+    if (linksAbove == LinksAbove::Refused) {
+        RefuseLinkedFolder(baseFolder_);
+    }
 }
 
 // Tested from the base as passed, one element at a time, so that a link

@@ -21,7 +21,11 @@ void RefuseLinkedFolder(const std::wstring& folder);
 // folder below it once, the first time a path passes through it.
 class OwnedPathResolver {
 public:
-    explicit OwnedPathResolver(std::wstring baseFolder);
+    // Whether links above the base are refused (the owned-path rules) or, for
+    // a folder that the run made itself, left to the user's configuration.
+    enum class LinksAbove { Refused, Allowed };
+
+    explicit OwnedPathResolver(std::wstring baseFolder, LinksAbove linksAbove = LinksAbove::Refused);
 
     std::wstring Resolve(std::string_view relativePath);
 
@@ -29,6 +33,11 @@ private:
     std::wstring baseFolder_;
     std::unordered_set<std::wstring> clearFolders_;  // relative, each element followed by "\\"
 };
+
+// "CON", "nul.txt", "Com1 .log", "CONIN$": names that Windows opens as a
+// device in any folder, whatever follows the first dot, ignoring case and
+// trailing spaces.
+bool NamesADevice(std::wstring_view element);
 
 // The rules that need no disk: converts the relative path (invalid UTF-8
 // throws std::system_error) and refuses empty or rooted paths, ":" and NUL,

@@ -1,8 +1,10 @@
 #include "ui/passive_run.h"
 
 #include "base/errors.h"
+#include "base/setup_log.h"
 #include "base/setup_path.h"
 #include "ui/setup_worker.h"
+#include "ui/unattended_folder_check.h"
 #include "ui/window_pages.h"
 #include "ui/window_texts.h"
 
@@ -74,10 +76,14 @@ void StartPassiveRun(UiState& state, const std::wstring& language, WorkerLaunche
     SendMessageW(state.languageList, LB_SETCURSEL, IsRussian(language) ? 1 : 0, 0);
     ApplyLanguage(state);
     try {
+        // The folder the options page would refuse is refused here too,
+        // with the page's sentence, before any run starts.
+        RefuseFolderOfUnattendedRun(state.options);
         ShowOptionsPage(state);
     } catch (const BootstrapException& failure) {
-        // A folder refused before any run (a drive root): a failure of this
-        // run all the same, shown and logged as one.
+        // A failure of this run all the same, shown and logged as one: no
+        // worker runs to write its cause to the setup log.
+        LogSetupLine(L"Failed: " + failure.Message());
         EnterProgressPage(state);
         EndPassiveRun(state, WorkerResult{.status = 1, .message = failure.Message(), .installFolder = {}});
         return;

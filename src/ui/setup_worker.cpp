@@ -75,6 +75,7 @@ void StartWorker(UiState& state, WorkerLauncher launch)
     } catch (const std::system_error&) {
         // No thread, so no result will ever come: the run failed here.
         const WorkerResult failed{.status = 1, .message = UnexpectedFailure, .installFolder = {}};
+        LogSetupLine(L"Failed: " + failed.message);
         TellFirstProcess(state.handOver.firstProcess, failed);
         if (state.options.passive) {
             EndPassiveRun(state, failed);

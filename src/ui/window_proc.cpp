@@ -12,6 +12,7 @@
 #include "ui/passive_run.h"
 #include "ui/setup_worker.h"
 #include "ui/ui_state.h"
+#include "ui/unattended_folder_check.h"
 #include "ui/window_input.h"
 #include "ui/window_pages.h"
 #include "ui/window_scaling.h"
@@ -51,7 +52,7 @@ void StartInstallFromOptionsPage(UiState& state)
     // install's folder is checked here, where the user can still change it.
     if (!state.options.repair && !state.options.uninstall) {
         if (const std::optional<FolderRefusal> refusal = CheckInstallFolder(folder)) {
-            LogSetupLine(L"The folder \"" + folder + L"\" was refused: " + refusal->detail + L".");
+            LogFolderRefusal(folder, *refusal);
             ShowFolderRefusal(state, RefusalSentence(*refusal, state.options.language));
             return;
         }

@@ -1,10 +1,14 @@
 #include "base/errors.h"
 #include "base/options.h"
 #include "base/setup_path.h"
+#include "base/text_conversion.h"
+#include "base/unique_handle.h"
 
 #include "support/failure_matchers.h"
 
 #include <gtest/gtest.h>
+#include <shellapi.h>
+#include <windows.h>
 
 #include <functional>
 #include <string>
@@ -33,6 +37,7 @@ TEST(ParseCommandLine, NoArgumentsKeepsEveryDefault)
     EXPECT_EQ(options.waitPid, 0u);
     EXPECT_EQ(options.language, L"en");
     EXPECT_EQ(options.installDir, L"");
+    EXPECT_EQ(options.logPath, L"");
     EXPECT_EQ(options.setupPath, GetSetupPath());
 }
 
@@ -88,6 +93,13 @@ TEST(ParseCommandLine, RecognisesEachOptionAsWrittenIgnoringCase)
          "closing quote escaped by a final backslash dropped"},
         {{L"--dir", L"a", L"--dir", L"b"}, [](const Options& o) { return o.installDir == L"b"; }, "last folder wins"},
         {{L"--wait-pid", L"1234"}, [](const Options& o) { return o.waitPid == 1234u; }, "process id"},
+        {{L"--LOG", L"C:\\Logs\\setup run.log", L"--silent"},
+         [](const Options& o) { return o.logPath == L"C:\\Logs\\setup run.log" && o.silent; },
+         "log path, the next argument as it is"},
+        {{L"--log", L"--silent"}, [](const Options& o) { return o.logPath == L"--silent" && !o.silent; },
+         "log path taken even when it looks like an option"},
+        {{L"--log", L"a.log", L"--log", L"b.log"}, [](const Options& o) { return o.logPath == L"b.log"; },
+         "last log wins"},
         {{L"--bogus", L"--launch"}, [](const Options& o) { return o.launch; }, "unknown arguments ignored"},
     };
     for (const Case& c : cases) {
@@ -95,10 +107,56 @@ TEST(ParseCommandLine, RecognisesEachOptionAsWrittenIgnoringCase)
     }
 }
 
+// Command lines as a batch file passes them, split by the system: a quoted
+// folder that ends in a backslash escapes its closing quote, and every
+// argument after it arrives inside the --dir value.
+Options ParseLine(const std::wstring& commandLine)
+{
+    int count = 0;
+    const UniqueArgumentVector split(CommandLineToArgvW(commandLine.c_str(), &count));
+    EXPECT_TRUE(split);
+    return ParseCommandLine(count, split.Get());
+}
+
+TEST(ParseCommandLine, ArgumentsCaughtInAFolderWithAClosingBackslashAreReadAsArguments)
+{
+    const std::wstring setup = L"\"C:\\deploy\\VidlarkSetup.exe\" ";
+    struct Case {
+        std::wstring line;
+        std::wstring folder;
+        bool silent;
+        bool passive;
+        std::wstring language;
+    };
+    const Case cases[] = {
+        {L"--dir \"C:\\x y\\\" --silent", L"C:\\x y", true, false, L"en"},
+        {L"--dir \"C:\\x y\\\" --language ru --silent", L"C:\\x y", true, false, L"ru"},
+        {L"--dir \"C:\\x y\\\" --passive --language RU", L"C:\\x y", false, true, L"ru"},
+        {L"--silent --dir \"C:\\x y\\\"", L"C:\\x y", true, false, L"en"},
+        {L"--dir \"C:\\x y\\\"", L"C:\\x y", false, false, L"en"},
+        {L"--dir \"C:\\x y\\\"   ", L"C:\\x y", false, false, L"en"},
+        {L"--dir \"C:\\x y\\\" --dir \"C:\\z\" --silent", L"C:\\z", true, false, L"en"},
+        {L"--dir \"C:\\x y\" --silent", L"C:\\x y", true, false, L"en"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(WideToUtf8(c.line));
+        const Options options = ParseLine(setup + c.line);
+        EXPECT_EQ(options.installDir, c.folder);
+        EXPECT_EQ(options.silent, c.silent);
+        EXPECT_EQ(options.passive, c.passive);
+        EXPECT_EQ(options.language, c.language);
+    }
+    // Read as arguments, they follow the rules of arguments.
+    EXPECT_THAT([&] { ParseLine(setup + L"--dir \"C:\\x y\\\" --silent --passive"); },
+                test::ThrowsFailure(L"--passive cannot be combined with --silent."));
+    EXPECT_THAT([&] { ParseLine(setup + L"--dir \"C:\\x y\\\" --language"); },
+                test::ThrowsFailure(L"Missing value after --language"));
+}
+
 TEST(ParseCommandLine, MissingValueNamesTheOptionAsTyped)
 {
     const std::vector<std::vector<std::wstring>> cases = {
-        {L"--dir"}, {L"--silent", L"--DIR"}, {L"--Language"}, {L"--wait-pid"}};
+        {L"--dir"}, {L"--silent", L"--DIR"}, {L"--Language"}, {L"--wait-pid"}, {L"--silent", L"--Log"}};
     for (const auto& arguments : cases) {
         EXPECT_THAT([&] { Parse(arguments); }, test::ThrowsFailure(L"Missing value after " + arguments.back()));
     }

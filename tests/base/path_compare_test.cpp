@@ -32,6 +32,26 @@ TEST(PathCompare, FoldersMatchIgnoringCaseAndATrailingSeparator)
     }
 }
 
+// Sets of names are keyed by the folded text: wherever folding and the
+// comparison part, a set takes two files for one or one for two.
+TEST(PathCompare, FoldedTextsAreEqualExactlyWhenTheComparisonFindsTheTextsEqual)
+{
+    const wchar_t* const texts[] = {
+        L"Vidlark.exe", L"VIDLARK.EXE", L"Видео", L"ВИДЕО", L"σς", L"ΣΣ", L"ı", L"I", L"i", L"İ", L"ß", L"ẞ",
+        L"\u212A", L"K", L"k", L"ǅ", L"Ǆ", L"ǆ", L"ａ", L"Ａ",
+        // Deseret capital and small long I, a letter pair beyond the basic plane.
+        L"\U00010400", L"\U00010428", L"x\U00010400y", L"X\U00010428Y",
+        // Lone surrogates, as a name may hold them.
+        L"\xD801", L"\xDC00", L"",
+    };
+    for (const wchar_t* left : texts) {
+        for (const wchar_t* right : texts) {
+            EXPECT_EQ(FoldedPathText(left) == FoldedPathText(right), SamePathText(left, right))
+                << left << L" | " << right;
+        }
+    }
+}
+
 TEST(PathCompare, InsideAFolderMeansBelowOneOfItsElements)
 {
     const struct {

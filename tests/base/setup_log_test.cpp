@@ -123,6 +123,42 @@ TEST(SetupLogFile, AWriterThatReceivesAnAbandonedLockGivesItBack)
     EXPECT_EQ(takenByAnother, static_cast<DWORD>(WAIT_OBJECT_0)) << "the lock stayed with the writer that received it";
 }
 
+// Another process that keeps the lock (hung, or hostile) costs the run one
+// wait, not one per line: an install writes a hundred lines.
+TEST(SetupLogFile, ALockKeptByAnotherWriterIsWaitedForOnce)
+{
+    const test::TempFolder temp;
+    const std::wstring path = temp / L"setup.log";
+    constexpr const wchar_t* lockName = L"Local\\VidlarkSetupLogWriter";
+    const UniqueKernelHandle taken(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    const UniqueKernelHandle finished(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    std::thread holder([&] {
+        const UniqueKernelHandle held(CreateMutexW(nullptr, FALSE, lockName));
+        WaitForSingleObject(held.Get(), 10000);
+        SetEvent(taken.Get());
+        WaitForSingleObject(finished.Get(), 60000);
+        ReleaseMutex(held.Get());
+    });
+    ASSERT_EQ(WaitForSingleObject(taken.Get(), 10000), static_cast<DWORD>(WAIT_OBJECT_0));
+
+    const ULONGLONG started = GetTickCount64();
+    std::string expected;
+    for (int line = 0; line < 5; ++line) {
+        const std::string text = "line " + std::to_string(line) + "\r\n";
+        EXPECT_TRUE(AppendWholeLine(path, text));
+        expected += text;
+    }
+    const ULONGLONG elapsed = GetTickCount64() - started;
+    SetEvent(finished.Get());
+    holder.join();
+
+    EXPECT_EQ(test::ReadFileBytes(path), expected) << "a line was lost";
+    EXPECT_GE(elapsed, 1500u) << "the lock was not waited for at all";
+    EXPECT_LT(elapsed, 3500u) << "each line waited for the lock";
+    // Free again, the lock is taken as before.
+    EXPECT_TRUE(AppendWholeLine(path, "after\r\n"));
+}
+
 TEST(SetupLogFile, AboutOneMegabyteIsMovedAsideToOnePreviousFile)
 {
     const test::TempFolder temp;

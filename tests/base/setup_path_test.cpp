@@ -8,6 +8,8 @@
 #include <windows.h>
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
 namespace vidlark {
 namespace {
@@ -19,7 +21,7 @@ TEST(GetSetupPath, IsTheRunningExecutable)
     EXPECT_EQ(path.filename(), L"base_tests.exe");
 }
 
-TEST(CreateTempSetupFolder, IsNamedAfterTheProcessAndCanBeCreatedTwice)
+TEST(CreateTempSetupFolder, IsNamedAfterTheProcessAndNeverTakesAFolderThatIsThere)
 {
     wchar_t temp[MAX_PATH + 1] = {};
     ASSERT_NE(GetTempPathW(MAX_PATH + 1, temp), 0u);
@@ -27,21 +29,30 @@ TEST(CreateTempSetupFolder, IsNamedAfterTheProcessAndCanBeCreatedTwice)
     const std::wstring first = CreateTempSetupFolder();
     const std::wstring second = CreateTempSetupFolder();
     EXPECT_EQ(first, expected);
-    EXPECT_EQ(second, expected);
-    EXPECT_TRUE(std::filesystem::is_directory(first));
-    std::filesystem::remove(first);
+    EXPECT_EQ(second, expected + L"-1");
+    for (const std::wstring& folder : {first, second}) {
+        // Nothing in it but the mark of a folder that a run made.
+        std::vector<std::wstring> names;
+        for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+            names.push_back(entry.path().filename().wstring());
+        }
+        EXPECT_EQ(names, std::vector<std::wstring>{SetupFolderMarkName});
+        std::filesystem::remove_all(folder);
+    }
 }
 
-TEST(CreateTempSetupFolder, RefusesAFileOfItsNameAndLeavesIt)
+TEST(CreateTempSetupFolder, PassesOverAFileOfItsNameAndLeavesIt)
 {
     const std::filesystem::path file =
         std::filesystem::temp_directory_path() / (L"VidlarkSetup-" + std::to_wstring(GetCurrentProcessId()));
     std::filesystem::remove_all(file);
     test::WriteFileBytes(file, "someone else's");
-    const std::wstring context = L"Could not create the temporary setup folder: ";
-    EXPECT_THAT([] { CreateTempSetupFolder(); }, test::ThrowsFailure(testing::StartsWith(context)));
+    const std::wstring folder = CreateTempSetupFolder();
+    EXPECT_EQ(folder, file.wstring() + L"-1");
+    EXPECT_TRUE(std::filesystem::is_directory(folder));
     EXPECT_EQ(test::ReadFileBytes(file), "someone else's");
     std::filesystem::remove(file);
+    std::filesystem::remove_all(folder);
 }
 
 TEST(WriteErrorLog, ReplacesTheLogWithByteOrderMarkAndMessage)

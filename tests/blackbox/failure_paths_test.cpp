@@ -3,21 +3,35 @@
 #include "base/text_conversion.h"
 #include "payload/folder_removal.h"
 
+#include <algorithm>
+
 namespace vidlark::test {
 namespace {
 
 using FailurePath = InstallationTest;
 
-// A payload that is not the product is refused before anything outside the
-// temporary folder changes.
+// A payload that is not the product and a run whose token's user is the
+// system account: each refused before anything outside the temporary folder
+// changes.
 TEST_F(FailurePath, RefusedPayloadsChangeNothingOutsideTheTemporaryFolder)
 {
-    const std::wstring folder = temp / L"Vidlark";
-    EXPECT_EQ(RunSetup(L"--silent " + DirArgument(folder), VIDLARK_TEST_FOREIGN_SETUP_EXE), 1u);
-    EXPECT_EQ(ErrorLogMessage(), "Payload product mismatch.");
-    EXPECT_FALSE(std::filesystem::exists(folder));
-    for (const std::string& difference : Differences(InstallationState{}, CaptureState(folder))) {
-        ADD_FAILURE() << difference;
+    const struct {
+        const wchar_t* setup;
+        const char* message;
+    } refused[] = {
+        {VIDLARK_TEST_FOREIGN_SETUP_EXE, "Payload product mismatch."},
+        {VIDLARK_TEST_SYSTEM_ACCOUNT_SETUP_EXE,
+         "Vidlark installs for one user. Run this setup as that user, not as the system account."},
+    };
+    for (const auto& item : refused) {
+        SCOPED_TRACE(item.message);
+        const std::wstring folder = temp / L"Vidlark";
+        EXPECT_EQ(RunSetup(L"--silent " + DirArgument(folder), item.setup), 1u);
+        EXPECT_EQ(ErrorLogMessage(), item.message);
+        EXPECT_FALSE(std::filesystem::exists(folder));
+        for (const std::string& difference : Differences(InstallationState{}, CaptureState(folder))) {
+            ADD_FAILURE() << difference;
+        }
     }
 }
 
@@ -36,6 +50,79 @@ TEST_F(FailurePath, ADamagedBlockFailsTheRunAndTheNextRunCompletesTheInstallatio
         const std::filesystem::path relative(Utf8ToWide(entry));
         EXPECT_EQ(ReadFileBytes(std::filesystem::path(folder) / relative), ReadFileBytes(PublishFolder() / relative))
             << entry;
+    }
+}
+
+// A silent run checks its folder as the options page does and says what the
+// page says, in the run's language; what was found goes to the setup log,
+// and nothing is made anywhere.
+TEST_F(FailurePath, ASilentRunRefusesTheFoldersTheOptionsPageRefusesWithItsSentence)
+{
+    wchar_t missingDrive = 0;
+    for (wchar_t letter = L'Q'; letter <= L'Y' && missingDrive == 0; ++letter) {
+        if ((GetLogicalDrives() & (1u << (letter - L'A'))) == 0) {
+            missingDrive = letter;
+        }
+    }
+    ASSERT_NE(missingDrive, 0) << "every drive letter is taken";
+    const std::wstring drive = std::wstring(1, missingDrive) + L":";
+    const std::wstring base = temp.Path().wstring() + L"\\";
+    const std::wstring tooLong = base + std::wstring(274 - base.size(), L'v');
+    const std::string tooLongEnglish = "The folder path is too long: use at most ";
+    const std::string tooLongRussian = "Путь к папке слишком длинный: допустимо не более ";
+    const struct {
+        std::wstring typed;
+        std::string english;
+        std::string russian;  // empty: the row runs in English only
+        bool startsWith = false;
+    } rows[] = {
+        {L"relative\\dir",
+         "\"relative\\dir\" is not a full path. Type one that starts with a drive, such as C:\\Apps\\Vidlark.",
+         "«relative\\dir» — не полный путь. Укажите путь, который начинается с буквы диска, например "
+         "C:\\Apps\\Vidlark."},
+        {L"\\rooted", "\"\\rooted\" is not a full path. Type one that starts with a drive, such as C:\\Apps\\Vidlark.",
+         ""},
+        {L"C:\\Apps\\con", "\"con\" is a name that Windows reserves for a device. Choose another name for the folder.",
+         "Имя «con» Windows резервирует для устройства. Выберите для папки другое имя."},
+        {L"\\\\nosuch\\share\\V", "The network share \\\\nosuch\\share cannot be reached.",
+         "Сетевая папка \\\\nosuch\\share недоступна."},
+        {drive + L"\\Vidlark", "There is no drive " + Utf8(drive) + " on this computer.",
+         "Диска " + Utf8(drive) + " на этом компьютере нет."},
+        {tooLong, tooLongEnglish, tooLongRussian, true},
+        {L"C:\\Apps\\x:y",
+         "The name \"x:y\" holds characters that Windows does not allow in names: < > : \" | ? *", ""},
+        {L"C:\\", "Vidlark cannot be installed into the root of a drive (C:\\). Choose a folder on it, such as "
+                  "C:\\Vidlark.", ""},
+    };
+    for (const auto& row : rows) {
+        for (const bool russian : {false, true}) {
+            if (russian && row.russian.empty()) {
+                continue;
+            }
+            SCOPED_TRACE(Utf8(row.typed) + (russian ? " in Russian" : ""));
+            std::filesystem::remove(ErrorLog());
+            ChildProcess setup = StartProgram(VIDLARK_TEST_SETUP_EXE, std::wstring(L"--silent ") +
+                                                                          (russian ? L"--language ru " : L"") +
+                                                                          DirArgument(row.typed));
+            EXPECT_EQ(WaitForExit(setup, 120000), std::optional<DWORD>(1u));
+            const std::string& sentence = russian ? row.russian : row.english;
+            const std::string message = ErrorLogMessage();
+            if (row.startsWith) {
+                EXPECT_EQ(message.rfind(sentence, 0), 0u) << message;
+            } else {
+                EXPECT_EQ(message, sentence);
+            }
+            const std::vector<std::string> lines = SetupLogLines(setup.id);
+            const std::string refused = "The folder \"" + Utf8(row.typed) + "\" was refused: ";
+            EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
+                                    [&](const std::string& line) { return line.starts_with(refused); }))
+                << "no detail in the setup log";
+            EXPECT_NE(std::find(lines.begin(), lines.end(), "Failed: " + message), lines.end());
+        }
+    }
+    EXPECT_FALSE(std::filesystem::exists(tooLong));
+    for (const std::string& difference : Differences(InstallationState{}, CaptureState(tooLong))) {
+        ADD_FAILURE() << difference;
     }
 }
 
@@ -178,7 +265,7 @@ TEST_F(FailurePath, AShortcutThatCannotBeRemovedKeepsTheEntryForASecondRun)
         ASSERT_TRUE(holder);
         EXPECT_EQ(RunSetup(L"--silent --uninstall --from-temp " + DirArgument(folder)), 1u);
         EXPECT_NE(ErrorLogMessage().find("Vidlark.lnk"), std::string::npos) << ErrorLogMessage();
-        EXPECT_EQ(RegistryValues(EntryKey).size(), 8u);
+        EXPECT_EQ(RegistryValues(EntryKey).size(), 10u);
     }
 
     ASSERT_TRUE(Uninstall(folder));

@@ -28,10 +28,10 @@ TEST_F(HonestExit, TheQuietUninstallExitsOnlyOnceTheUninstallIsDone)
     ASSERT_TRUE(first.process) << Utf8(command);
     EXPECT_EQ(WaitForExit(first, RunTimeoutMs), 0u)
         << ReadFileBytes(userTemp + L"\\Vidlark-bootstrapper-error.log").size() << " bytes of error log";
-    // Everything but the program that was running, and the list that still
-    // names it, is gone by the time the caller hears "done".
+    // Everything is gone by the time the caller hears "done", the program
+    // that was running and both manifests included.
     EXPECT_TRUE(RegistryValues(EntryKey).empty());
-    EXPECT_FALSE(std::filesystem::exists(folder + L"\\Vidlark.exe"));
+    EXPECT_EQ(FilesBelow(folder), std::vector<std::wstring>{});
     EXPECT_FALSE(std::filesystem::exists(DesktopLink(L"Vidlark.lnk")));
 
     ChildProcess copy = FindUninstallerCopy(first.id);
@@ -41,6 +41,49 @@ TEST_F(HonestExit, TheQuietUninstallExitsOnlyOnceTheUninstallIsDone)
     EXPECT_EQ(FilesBelow(folder), std::vector<std::wstring>{});
     EXPECT_TRUE(std::filesystem::exists(userTemp + L"\\VidlarkSetup-" + std::to_wstring(first.id) +
                                         L"\\VidlarkSetup-uninstall.exe"));
+}
+
+// A virus scanner or an open repair wizard holds the installed setup
+// program, which the uninstall's own first process runs from: the exit code
+// is the whole uninstall's, and what the entry's command needs stays, so
+// that it can run again once the file is free.
+TEST_F(HonestExit, AHeldSetupProgramFailsTheQuietUninstallAndKeepsItsEntry)
+{
+    const std::wstring folder = temp / L"Vidlark";
+    ASSERT_TRUE(Install(folder));
+    const std::wstring command = RegistryValues(EntryKey)[L"QuietUninstallString"];
+    const std::wstring setupProgram = folder + L"\\VidlarkSetup.exe";
+    {
+        UniqueFileHandle holder(CreateFileW(setupProgram.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+        ASSERT_TRUE(holder);
+        ChildProcess first = StartCommandLine(command);
+        ASSERT_TRUE(first.process) << Utf8(command);
+        EXPECT_EQ(WaitForExit(first, RunTimeoutMs), 1u);
+        EXPECT_NE(ErrorLogMessage().find("VidlarkSetup.exe"), std::string::npos) << ErrorLogMessage();
+        EXPECT_EQ(RegistryValues(EntryKey)[L"QuietUninstallString"], command);
+        for (const wchar_t* name : {L"VidlarkSetup.exe", L".vidlark-install.json", L".vidlark-files.json"}) {
+            EXPECT_TRUE(std::filesystem::exists(folder + L"\\" + name)) << Utf8(name);
+        }
+        ChildProcess copy = FindUninstallerCopy(first.id);
+        if (copy.process) {
+            EXPECT_EQ(WaitForExit(copy, RunTimeoutMs), 1u);
+        }
+        std::error_code ignored;
+        std::filesystem::remove_all(JobFolder(first.id), ignored);
+    }
+
+    ChildProcess again = StartCommandLine(command);
+    ASSERT_TRUE(again.process);
+    EXPECT_EQ(WaitForExit(again, RunTimeoutMs), 0u) << ErrorLogMessage();
+    EXPECT_TRUE(RegistryValues(EntryKey).empty());
+    EXPECT_EQ(FilesBelow(folder), std::vector<std::wstring>{});
+    ChildProcess copy = FindUninstallerCopy(again.id);
+    if (copy.process) {
+        EXPECT_EQ(WaitForExit(copy, RunTimeoutMs), 0u);
+    }
+    std::error_code ignored;
+    std::filesystem::remove_all(JobFolder(again.id), ignored);
 }
 
 TEST_F(HonestExit, AFailedSilentUninstallExitsWithTheFailure)
@@ -103,30 +146,41 @@ TEST_F(HonestExit, TheUninstallerCopyNeverEndsTheProcessThatWaitsForIt)
     std::filesystem::remove_all(JobFolder(first.id), ignored);
 }
 
-TEST_F(HonestExit, AFileNamedLikeTheJobFolderIsNeitherUsedNorDeleted)
+TEST_F(HonestExit, WhatIsNamedLikeTheJobFolderIsNeitherUsedNorDeleted)
 {
-    // Started suspended, so that the file is in place before the program
-    // looks for its folder.
-    const std::wstring nowhere = temp / L"nowhere";
-    std::wstring commandLine = QuoteArgument(VIDLARK_TEST_SETUP_EXE) + L" --silent --uninstall --from-temp " +
-                               DirArgument(nowhere);
-    STARTUPINFOW startup{};
-    startup.cb = sizeof(startup);
-    PROCESS_INFORMATION started{};
-    ASSERT_TRUE(CreateProcessW(VIDLARK_TEST_SETUP_EXE, commandLine.data(), nullptr, nullptr, FALSE, CREATE_SUSPENDED,
-                               nullptr, nullptr, &startup, &started));
-    UniqueKernelHandle thread(started.hThread);
-    ChildProcess setup;
-    setup.process.Reset(started.hProcess);
-    setup.id = started.dwProcessId;
-    const std::filesystem::path file = JobFolder(setup.id);
-    WriteFileBytes(file, "not the job's");
-    ResumeThread(thread.Get());
+    // A file, and a folder of a user's (or one planted: process ids are easy
+    // to guess) with a file in it. The run makes a folder of its own.
+    for (const bool folder : {false, true}) {
+        SCOPED_TRACE(folder ? "a folder" : "a file");
+        // Started suspended, so that the name is taken before the program
+        // looks for its folder.
+        const std::wstring nowhere = temp / L"nowhere";
+        std::wstring commandLine = QuoteArgument(VIDLARK_TEST_SETUP_EXE) + L" --silent --uninstall --from-temp " +
+                                   DirArgument(nowhere);
+        STARTUPINFOW startup{};
+        startup.cb = sizeof(startup);
+        PROCESS_INFORMATION started{};
+        ASSERT_TRUE(CreateProcessW(VIDLARK_TEST_SETUP_EXE, commandLine.data(), nullptr, nullptr, FALSE,
+                                   CREATE_SUSPENDED, nullptr, nullptr, &startup, &started));
+        UniqueKernelHandle thread(started.hThread);
+        ChildProcess setup;
+        setup.process.Reset(started.hProcess);
+        setup.id = started.dwProcessId;
+        const std::filesystem::path taken = JobFolder(setup.id);
+        const std::filesystem::path file = folder ? taken / L"notes.txt" : taken;
+        WriteFileBytes(file, "not the job's");
+        ResumeThread(thread.Get());
 
-    EXPECT_EQ(WaitForExit(setup, RunTimeoutMs), 1u);
-    EXPECT_EQ(ErrorLogMessage().rfind("Could not create the temporary setup folder: ", 0), 0u) << ErrorLogMessage();
-    EXPECT_EQ(ReadFileBytes(file), "not the job's");
-    std::filesystem::remove(file);
+        // It gets as far as the folder it was given.
+        EXPECT_EQ(WaitForExit(setup, RunTimeoutMs), 1u);
+        EXPECT_EQ(ErrorLogMessage(), "Vidlark installation marker not found.");
+        EXPECT_EQ(ReadFileBytes(file), "not the job's");
+        if (folder) {
+            EXPECT_EQ(FilesBelow(taken), std::vector<std::wstring>{L"notes.txt"});
+        }
+        std::error_code ignored;
+        std::filesystem::remove_all(taken, ignored);
+    }
 }
 
 }  // namespace

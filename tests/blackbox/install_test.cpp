@@ -37,6 +37,26 @@ std::string FilesManifestBytes()
     return bytes + "\n]";
 }
 
+// What the system's list shows as the installation's size: every file it
+// owns, manifests included, in whole KB rounded up.
+std::wstring EstimatedSize(const InstallationState& state)
+{
+    uint64_t bytes = 0;
+    for (const auto& [name, content] : state.files) {
+        bytes += content.size();
+    }
+    return L"dword:" + std::to_wstring((bytes + 1023) / 1024);
+}
+
+std::wstring Today()
+{
+    SYSTEMTIME now{};
+    GetLocalTime(&now);
+    wchar_t text[16] = {};
+    swprintf(text, 16, L"%04u%02u%02u", now.wYear, now.wMonth, now.wDay);
+    return text;
+}
+
 // Paths with a blank come in double quotes; the others stand bare.
 std::wstring Quoted(const std::wstring& path)
 {
@@ -136,7 +156,9 @@ TEST_F(SilentInstall, LeavesExactlyItsFilesManifestsRegistrationsAndShortcuts)
             {L"UninstallString", setup + L" --uninstall --dir " + Quoted(folder)},
             {L"QuietUninstallString", setup + L" --uninstall --dir " + Quoted(folder) + L" --silent"},
             {L"ModifyPath", setup + L" --repair --dir " + Quoted(folder)},
+            {L"InstallDate", Today()},
         };
+        expected.entryValues[L"EstimatedSize"] = EstimatedSize(expected);
 
         const ShortcutFields link{folder + L"\\Vidlark.exe", folder, folder + L"\\Vidlark.exe", 0};
         expected.shortcuts[DesktopLink(L"Vidlark.lnk")] = link;
@@ -197,12 +219,14 @@ TEST_F(SilentInstall, InstallingAgainReplacesEveryFileAndRewritesEveryRecord)
     WriteFileBytes(folder + L"\\.vidlark-files.json", staleList);
     SetDefaultValue(HostKeys[3], L"C:\\elsewhere\\com.orvanta.clip_subtitles.json");
     SetValue(EntryKey, L"DisplayVersion", L"0.1");
-    SetValue(EntryKey, L"EstimatedSize", L"from someone else");
+    SetValue(EntryKey, L"EstimatedSize", L"1");
+    SetValue(EntryKey, L"InstallDate", L"19990101");
+    SetValue(EntryKey, L"HelpLink", L"from someone else");
     std::filesystem::remove(DesktopLink(L"Vidlark.lnk"));
 
     ASSERT_TRUE(Install(folder));
     InstallationState expected = clean;
-    expected.entryValues[L"EstimatedSize"] = L"from someone else";  // values of other writers stay
+    expected.entryValues[L"HelpLink"] = L"from someone else";  // values of other writers stay
     for (const std::string& difference : Differences(expected, CaptureState(folder))) {
         ADD_FAILURE() << difference;
     }

@@ -147,8 +147,13 @@ std::map<std::wstring, std::wstring> RegistryValues(const std::wstring& key)
             ERROR_SUCCESS) {
             break;
         }
-        values[name] = type == REG_SZ ? std::wstring(reinterpret_cast<const wchar_t*>(data.data()))
-                                      : L"<type " + std::to_wstring(type) + L">";
+        if (type == REG_SZ) {
+            values[name] = reinterpret_cast<const wchar_t*>(data.data());
+        } else if (type == REG_DWORD && size == sizeof(DWORD)) {
+            values[name] = L"dword:" + std::to_wstring(*reinterpret_cast<const DWORD*>(data.data()));
+        } else {
+            values[name] = L"<type " + std::to_wstring(type) + L">";
+        }
     }
     return values;
 }

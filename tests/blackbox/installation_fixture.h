@@ -50,8 +50,9 @@ InstallationState CaptureState(const std::filesystem::path& installFolder);
 
 std::optional<ShortcutFields> ReadShortcut(const std::wstring& linkPath);
 
-// Every value of a key below HKEY_CURRENT_USER (name -> REG_SZ text; other
-// types as "<type N>"); empty when the key is missing.
+// Every value of a key below HKEY_CURRENT_USER (name -> REG_SZ text, a
+// REG_DWORD as "dword:<decimal>", other types as "<type N>"); empty when the
+// key is missing.
 std::map<std::wstring, std::wstring> RegistryValues(const std::wstring& key);
 
 // The default value of a key below HKEY_CURRENT_USER, if the key exists.

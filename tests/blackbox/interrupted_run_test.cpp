@@ -5,6 +5,7 @@
 #include "payload/folder_removal.h"
 
 #include <algorithm>
+#include <functional>
 #include <iostream>
 #include <optional>
 
@@ -188,6 +189,61 @@ TEST_F(InterruptedRun, AnInstallKilledAnywhereLeavesNothingOnceUninstalled)
     Report("install then uninstall, during the copy", interrupted, converged, points);
     EXPECT_EQ(interrupted, points);
     EXPECT_EQ(converged, points);
+}
+
+// The states an install leaves when it is stopped as it puts its marker in
+// place: written beside it and not yet renamed (whole, or cut off), after
+// the files of an earlier run of the same install, or with nothing else
+// there. An uninstall finishes the job, and so does the next install.
+TEST_F(InterruptedRun, AnInstallStoppedAsItPutsItsMarkerInPlaceIsFinishedByTheNextRun)
+{
+    const std::wstring folder = temp / L"Vid lark";
+    const std::filesystem::path marker = std::filesystem::path(folder) / L".vidlark-install.json";
+    const std::filesystem::path partial = std::filesystem::path(folder) / L".vidlark-install.json.partial";
+    StartAfresh(folder);
+    ASSERT_TRUE(Install(folder));
+    const InstallationState installed = CaptureState(folder);
+    const std::string markerBytes = ReadFileBytes(marker);
+
+    const struct {
+        const char* name;
+        std::function<void()> leave;
+        bool nothingToFind;  // only a cut-off copy: the uninstall may say it found no installation
+    } states[] = {
+        {"the files and a whole marker beside its place",
+         [&] {
+             ASSERT_TRUE(Install(folder));
+             std::filesystem::rename(marker, partial);
+         },
+         false},
+        {"a whole marker beside its place alone",
+         [&] {
+             StartAfresh(folder);
+             WriteFileBytes(partial, markerBytes);
+         },
+         false},
+        {"a marker cut off as it was written",
+         [&] {
+             StartAfresh(folder);
+             WriteFileBytes(partial, markerBytes.substr(0, markerBytes.size() / 2));
+         },
+         true},
+    };
+    for (const auto& state : states) {
+        SCOPED_TRACE(state.name);
+        state.leave();
+        ASSERT_FALSE(std::filesystem::exists(marker));
+        const DWORD code = RunSetup(L"--silent --uninstall --from-temp " + DirArgument(folder));
+        EXPECT_TRUE(code == 0 || (state.nothingToFind && ErrorLogMessage() == "Vidlark installation marker not found."))
+            << "exit code " << code << ": " << ErrorLogMessage();
+        EXPECT_TRUE(Converged(InstallationState{}, folder));
+
+        SCOPED_TRACE("then installed again");
+        state.leave();
+        EXPECT_TRUE(Install(folder)) << ErrorLogMessage();
+        EXPECT_TRUE(Converged(installed, folder));
+        EXPECT_FALSE(std::filesystem::exists(partial));
+    }
 }
 
 TEST_F(InterruptedRun, AHostKeyLeftEmptyByAStoppedRegistrationGoesWithTheUninstall)

@@ -103,6 +103,86 @@ INSTANTIATE_TEST_SUITE_P(
                               "Vidlark installation marker not found.", false}),
     [](const ::testing::TestParamInfo<RunPair>& info) { return std::string(info.param.name); });
 
+// Each mutex of the lock held on its own, as one part of another run (an
+// uninstall's first process, or its copy) holds it: every kind of run waits
+// for exactly that part, having changed nothing, and then does its work.
+struct HeldPartRun {
+    const char* name;
+    bool installedFirst;
+    bool fromInstallation;
+    std::wstring arguments;
+    bool installedAfter;
+};
+
+void PrintTo(const HeldPartRun& run, std::ostream* out)
+{
+    *out << run.name;
+}
+
+class ARunWhileOnePartOfTheLockIsHeld : public InstallationTest, public ::testing::WithParamInterface<HeldPartRun> {};
+
+TEST_P(ARunWhileOnePartOfTheLockIsHeld, WaitsForThatPart)
+{
+    const HeldPartRun& run = GetParam();
+    const auto hasLoggedItsWait = [](DWORD processId) {
+        const std::vector<std::string> lines = SetupLogLines(processId);
+        return std::find(lines.begin(), lines.end(), "Waiting for another setup run to end") != lines.end();
+    };
+    for (const wchar_t* part : {RunMutexName, HandOverMutexName}) {
+        SCOPED_TRACE(Utf8(part));
+        const std::filesystem::path folder = temp / L"Vidlark";
+        if (run.installedFirst) {
+            ASSERT_TRUE(Install(folder));
+        }
+        const InstallationState before = CaptureState(folder);
+        std::filesystem::remove(ErrorLog());
+        HeldSetupMutex held(part);
+        ChildProcess first = StartProgram(
+            run.fromInstallation ? (folder / L"VidlarkSetup.exe").wstring() : VIDLARK_TEST_SETUP_EXE,
+            run.arguments + L" " + DirArgument(folder));
+        ASSERT_TRUE(first.process);
+        // The first process of an uninstall, or its copy, says that it waits.
+        const ULONGLONG deadline = GetTickCount64() + 60000;
+        ChildProcess copy;
+        bool waits = false;
+        while (!waits && GetTickCount64() < deadline && !WaitForExit(first, 0)) {
+            if (!copy.process) {
+                copy = FindUninstallerCopy(first.id);
+            }
+            waits = hasLoggedItsWait(first.id) || (copy.process && hasLoggedItsWait(copy.id));
+            Sleep(50);
+        }
+        EXPECT_TRUE(waits) << "the run did not wait for the held part";
+        Sleep(1000);
+        EXPECT_FALSE(WaitForExit(first, 0).has_value()) << "the run ended while the part was held";
+        EXPECT_EQ(Differences(before, CaptureState(folder)), std::vector<std::string>{});
+
+        held.Release();
+        EXPECT_EQ(WaitForExit(first, RunTimeoutMs), std::optional<DWORD>(0u)) << ErrorLogMessage();
+        if (!copy.process) {
+            copy = FindUninstallerCopy(first.id);
+        }
+        if (copy.process) {
+            WaitForExit(copy, RunTimeoutMs);
+        }
+        std::error_code ignored;
+        std::filesystem::remove_all(JobFolder(first.id), ignored);
+        const InstallationState after = CaptureState(folder);
+        EXPECT_EQ(!after.entryValues.empty(), run.installedAfter);
+        EXPECT_EQ(after.files.count(L"Vidlark.exe") == 1, run.installedAfter);
+        if (run.installedAfter) {
+            ASSERT_TRUE(Uninstall(folder));
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, ARunWhileOnePartOfTheLockIsHeld,
+    ::testing::Values(HeldPartRun{"Install", false, false, L"--silent", true},
+                      HeldPartRun{"Repair", true, true, L"--silent --repair", true},
+                      HeldPartRun{"Uninstall", true, true, L"--silent --uninstall", false}),
+    [](const ::testing::TestParamInfo<HeldPartRun>& info) { return std::string(info.param.name); });
+
 // The bounded wait: a run that finds another one going for the whole of it
 // gives up with the code deployment tools retry on, having changed nothing.
 // A lock whose holder was killed is no such run.

@@ -65,6 +65,24 @@ TEST_F(SetupLogFile, ASilentInstallLogsItsCommandLineEveryStepAndItsResult)
     EXPECT_EQ(lines.back(), "Exit code 0");
 }
 
+// A warning tells an administrator that something was left undone: a repair
+// that did all it should must not cry wolf, or real warnings get ignored.
+TEST_F(SetupLogFile, ARepairIntoTheSameFolderLogsNoWarning)
+{
+    const std::wstring folder = temp / L"Vid lark";
+    ASSERT_TRUE(Install(folder));
+
+    ChildProcess repair = StartProgram(VIDLARK_TEST_SETUP_EXE, L"--silent " + DirArgument(folder));
+    ASSERT_EQ(WaitForExit(repair, RunTimeoutMs), 0u) << ErrorLogMessage();
+
+    const std::vector<std::string> lines = SetupLogLines(repair.id);
+    ASSERT_FALSE(lines.empty()) << "nothing in " << SetupLog();
+    EXPECT_EQ(lines.back(), "Exit code 0");
+    for (const std::string& line : lines) {
+        EXPECT_EQ(line.find("WARNING"), std::string::npos) << line;
+    }
+}
+
 TEST_F(SetupLogFile, AFailingRunLogsTheFailedStepTheMessageAndTheExitCode)
 {
     ChildProcess setup = StartProgram(VIDLARK_TEST_EMPTY_SETUP_EXE, L"--test-core-extract");
@@ -161,6 +179,20 @@ TEST_F(SetupLogFile, NeitherLogIsWrittenThroughALink)
         }
         EXPECT_EQ(ReadFileBytes(target), "someone's file\n");
     }
+}
+
+TEST_F(SetupLogFile, ADanglingLinkAtALogsNameCreatesNothing)
+{
+    // Made on the host: both logs' names in dangling-log-temp are links to
+    // no-log-here.txt, which does not exist. Opening either "always" would
+    // create that file.
+    const std::wstring fixture = L"C:\\vidlark-install-links";
+    ASSERT_TRUE(std::filesystem::exists(fixture + L"\\dangling-log-temp")) << "run through ctest, which makes the fixture";
+    {
+        const TemporaryFolderOverride override(fixture + L"\\dangling-log-temp");
+        EXPECT_EQ(RunSetup(L"--silent --dir C:\\"), 1u);
+    }
+    EXPECT_FALSE(std::filesystem::exists(fixture + L"\\no-log-here.txt"));
 }
 
 TEST_F(SetupLogFile, ALogOfAboutOneMegabyteIsMovedAsideToOnePreviousFile)

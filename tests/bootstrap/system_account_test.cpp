@@ -1,6 +1,7 @@
 #include "bootstrap/system_account.h"
 
 #include "base/errors.h"
+#include "bootstrap/token_user.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -49,6 +50,27 @@ TEST(SystemAccount, OnlyLocalSystemIsRefused)
 TEST(SystemAccount, TheUserOfThisProcessIsLetThrough)
 {
     EXPECT_NO_THROW(RefuseRunningAsSystemAccount());
+}
+
+// The run compares what the token says; the test build that reads the system
+// account there is refused end to end (the black-box failure paths).
+TEST(SystemAccount, TheTokenReadsAsTheLoggedOnUser)
+{
+    const std::vector<BYTE> tokenUser = ReadProcessTokenUser();
+    ASSERT_FALSE(tokenUser.empty());
+    ASSERT_TRUE(IsValidSid(const_cast<BYTE*>(tokenUser.data())));
+    EXPECT_EQ(GetLengthSid(const_cast<BYTE*>(tokenUser.data())), tokenUser.size());
+
+    wchar_t name[256 + 1] = {};
+    DWORD nameLength = 256 + 1;
+    ASSERT_TRUE(GetUserNameW(name, &nameLength));
+    std::vector<BYTE> account(SECURITY_MAX_SID_SIZE);
+    DWORD accountSize = SECURITY_MAX_SID_SIZE;
+    wchar_t domain[256] = {};
+    DWORD domainLength = 256;
+    SID_NAME_USE use{};
+    ASSERT_TRUE(LookupAccountNameW(nullptr, name, account.data(), &accountSize, domain, &domainLength, &use));
+    EXPECT_TRUE(EqualSid(const_cast<BYTE*>(tokenUser.data()), account.data()));
 }
 
 }  // namespace

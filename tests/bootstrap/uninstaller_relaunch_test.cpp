@@ -34,6 +34,9 @@ TEST(UninstallerRelaunch, ForwardsEverythingButTheOldPairAndAppendsTheNewOne)
         // Unknown words and empty arguments go along unchanged, in order.
         {{L"--uninstall", L"/x", L"", L"--language", L"ru"},
          L"--uninstall /x \"\" --language ru --from-temp --wait-pid 4242"},
+        // The copy writes the setup log the caller named.
+        {{L"--uninstall", L"--log", L"C:\\Logs\\un install.log", L"--silent"},
+         L"--uninstall --log \"C:\\Logs\\un install.log\" --silent --from-temp --wait-pid 4242"},
         // A folder ending in a backslash keeps it through the quoting.
         {{L"--dir", L"C:\\Vid lark\\"}, L"--dir \"C:\\Vid lark\\\\\" --from-temp --wait-pid 4242"},
         {{}, L" --from-temp --wait-pid 4242"},

@@ -5,8 +5,12 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace vidlark {
 namespace {
@@ -57,6 +61,15 @@ TEST(FolderText, RefusesWhatNoInstallCouldUseAndNamesThePartAtFault)
         {L"C:\\Apps\\Vid:lark", FolderFault::ForbiddenCharacters, L"Vid:lark"},
         {L"C:\\Apps\\Vid\"lark\"", FolderFault::ForbiddenCharacters, L"Vid\"lark\""},
         {L"C:\\Apps\\Vid\x1Flark", FolderFault::ForbiddenCharacters, L"Vid\x1Flark"},
+        // Windows keeps these names for devices: "C:\\Apps\\con" would be the
+        // console, named as typed and not as the system rewrites it.
+        {L"C:\\Apps\\con", FolderFault::ReservedName, L"con"},
+        {L"C:\\Apps\\CON", FolderFault::ReservedName, L"CON"},
+        {L"C:\\Apps\\Nul.txt\\Vidlark", FolderFault::ReservedName, L"Nul.txt"},
+        {L"C:\\Apps\\com1 \\Vidlark", FolderFault::ReservedName, L"com1 "},
+        {L"C:\\Apps\\LPT9", FolderFault::ReservedName, L"LPT9"},
+        {L"C:\\Apps\\console", std::nullopt, L""},
+        {L"C:\\Apps\\COM10", std::nullopt, L""},
         {L"Vidlark", FolderFault::NotFullPath, L"Vidlark"},
         {L"C:Vidlark", FolderFault::NotFullPath, L"C:Vidlark"},
         {L"\\Apps\\Vidlark", FolderFault::NotFullPath, L"\\Apps\\Vidlark"},
@@ -109,6 +122,7 @@ TEST(InstallFolderCheck, RefusesAMissingDriveAndAFileWhereAFolderMustBe)
     };
     const Case cases[] = {
         {drive + L"\\Apps\\Vidlark", FolderFault::NoSuchDrive, drive},
+        {L"\\\\nosuch\\share\\V", FolderFault::UnreachableShare, L"\\\\nosuch\\share"},
         {file, FolderFault::FileInTheWay, file},
         {file + L"\\", FolderFault::FileInTheWay, file},
         {file + L"\\Apps\\Vidlark", FolderFault::FileInTheWay, file},
@@ -119,6 +133,75 @@ TEST(InstallFolderCheck, RefusesAMissingDriveAndAFileWhereAFolderMustBe)
     for (const Case& c : cases) {
         EXPECT_EQ(Describe(CheckInstallFolder(c.typed)), Describe(c.fault, c.subject, 0))
             << Describe(c.fault, c.typed, 0);
+    }
+}
+
+// Another product's record in the folder: the run refuses to touch it, so
+// the check refuses it first, naming the record, rather than accepting the
+// folder or throwing out of the page.
+TEST(InstallFolderCheck, RefusesAFolderThatHoldsAnotherProductsRecord)
+{
+    const test::TempFolder temp;
+    const std::wstring folder = temp / L"Vidlark";
+    const std::string foreign = "{\"product\": \"Orvanta Media Downloader\"}";
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::wstring, std::string>> files;
+        std::optional<FolderFault> fault;
+        std::wstring subject;
+    };
+    const Case cases[] = {
+        {"another product's marker", {{L".vidlark-install.json", foreign}}, FolderFault::ForeignFile,
+         L".vidlark-install.json"},
+        {"an unreadable marker", {{L".vidlark-install.json", "{\"product\": "}}, FolderFault::ForeignFile,
+         L".vidlark-install.json"},
+        {"a files manifest without a marker", {{L".vidlark-files.json", "[\"Vidlark.exe\"]"}},
+         FolderFault::ForeignFile, L".vidlark-files.json"},
+        {"this product's marker", {{L".vidlark-install.json", "{\"product\": \"Vidlark\"}"}}, std::nullopt, L""},
+        // An install stopped as it renamed its marker into place: the next
+        // run finishes it.
+        {"this product's marker not yet in place",
+         {{L".vidlark-install.json.partial", "{\"product\": \"Vidlark\"}"}, {L".vidlark-files.json", "[]"}},
+         std::nullopt, L""},
+        {"other files", {{L"notes.txt", "the user's"}}, std::nullopt, L""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(folder);
+        for (const auto& [name, content] : c.files) {
+            test::WriteFileBytes(std::filesystem::path(folder) / name, content);
+        }
+        std::optional<FolderRefusal> refusal;
+        ASSERT_NO_THROW(refusal = CheckInstallFolder(folder));
+        EXPECT_EQ(Describe(refusal), Describe(c.fault, c.subject, 0));
+        if (refusal) {
+            EXPECT_NE(refusal->detail.find(folder), std::wstring::npos) << "the log would not say where";
+        }
+    }
+}
+
+// A silent or passive install checks the folder it was given as typed, or
+// the one it would choose; a repair, an uninstall and the test modes keep
+// the installation's folder, as the options page does.
+TEST(InstallFolderCheck, AnInstallRunChecksItsFolderAsTyped)
+{
+    const auto options = [](auto change) {
+        Options made;
+        change(made);
+        return made;
+    };
+    EXPECT_EQ(FolderToCheck(options([](Options& o) { o.installDir = L"relative\\dir"; })), L"relative\\dir");
+    EXPECT_EQ(FolderToCheck(options([](Options& o) { o.installDir = L"C:\\Apps\\con"; o.silent = true; })),
+              L"C:\\Apps\\con");
+    EXPECT_FALSE(FolderToCheck(options([](Options&) {})).empty()) << "the folder chosen for the run";
+    for (const auto& change : std::vector<std::function<void(Options&)>>{
+             [](Options& o) { o.repair = true; }, [](Options& o) { o.uninstall = true; },
+             [](Options& o) { o.testCoreExtract = true; }, [](Options& o) { o.testRuntimeDownload = true; }}) {
+        EXPECT_EQ(FolderToCheck(options([&](Options& o) {
+                      o.installDir = L"relative\\dir";
+                      change(o);
+                  })),
+                  L"");
     }
 }
 

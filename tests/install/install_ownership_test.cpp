@@ -45,6 +45,34 @@ TEST(InstallOwnership, NamesOneFileTheWayWindowsOpensIt)
     }
 }
 
+// The owned-file sets look a path up by its key: wherever the key and the
+// comparison part, an upgrade would remove a file it still installs, or keep
+// one no version owns. Every pair of these spellings is compared both ways:
+// letter case outside ASCII (Cyrillic, Greek's final sigma, Turkish dotted
+// and dotless i, the sharp s and its capital, the Kelvin sign, titlecase
+// digraphs, full-width letters, letters beyond the basic plane), separators,
+// "." elements and the dots and blanks Windows drops.
+TEST(InstallOwnership, TheKeyOfAPathAgreesWithTheComparisonForEveryPair)
+{
+    const char* const spellings[] = {
+        "Vidlark.exe", "VIDLARK.EXE", "vidlark.exe. ", "./Vidlark.exe", "Vidlark.ex", "Vidlark.exe/x",
+        "a.b/c", "a/b.c", "a//b\\c", "A/B/C", "a/b/c/", "a/./b/c",
+        "видео/Файл.txt", "ВИДЕО/ФАЙЛ.TXT", "видео/файл.txt", "видео/Фаил.txt",
+        "σ.txt", "Σ.txt", "ς.txt", "µ.txt", "Μ.txt", "ÿ.txt", "Ÿ.txt",
+        "ı.txt", "I.txt", "i.txt", "İ.txt", "ß.txt", "ẞ.txt", "SS.txt",
+        "K.txt", "k.txt", "\xE2\x84\xAA.txt" /* the Kelvin sign */, "ǅ.txt", "Ǆ.txt", "ǆ.txt",
+        "ａｂｃ.txt", "ＡＢＣ.txt", "\xF0\x90\x90\x80.txt", "\xF0\x90\x90\xA8.txt" /* Deseret, upper and lower */,
+        "", ".", "/",
+    };
+    for (const char* left : spellings) {
+        for (const char* right : spellings) {
+            const bool same = SameOwnedFile(left, right);
+            EXPECT_EQ(OwnedFileKey(left) == OwnedFileKey(right), same) << left << " | " << right;
+            EXPECT_EQ(NoLongerOwned({left}, {right}).empty(), same) << left << " | " << right;
+        }
+    }
+}
+
 TEST(InstallOwnership, TheListWrittenFirstKeepsWhatTheEarlierVersionOwnedAndTheNewOneLacks)
 {
     const List earlier = {"Vidlark.exe", "Extension\\Manifest.JSON", "plugins/old.dll", "VidlarkSetup.exe"};
@@ -55,6 +83,16 @@ TEST(InstallOwnership, TheListWrittenFirstKeepsWhatTheEarlierVersionOwnedAndTheN
               (List{"Vidlark.exe", "extension/manifest.json", "extension/new.js", "VidlarkSetup.exe",
                     "plugins/old.dll"}));
     EXPECT_EQ(OwnedWhileInstalling({}, next), next);
+}
+
+TEST(InstallOwnership, EntriesNoLongerOwnedKeepTheirOrderAndEverySpellingAnEarlierListGaveThem)
+{
+    const List earlier = {"z/old.dll", "Vidlark.exe", "a/old.dll", "Z\\OLD.DLL", "vidlark.EXE", "z/old.dll"};
+    const List next = {"Vidlark.exe", "b/new.dll"};
+
+    EXPECT_EQ(NoLongerOwned(earlier, next), (List{"z/old.dll", "a/old.dll", "Z\\OLD.DLL", "z/old.dll"}));
+    EXPECT_EQ(OwnedWhileInstalling(earlier, next),
+              (List{"Vidlark.exe", "b/new.dll", "z/old.dll", "a/old.dll", "Z\\OLD.DLL", "z/old.dll"}));
 }
 
 // A folder an install meets, with the current product's manifest names.
@@ -112,6 +150,12 @@ TEST_F(InstallFolder, AFileOfThePayloadsNameIsRefusedUnlessTheInstallationThereO
     } cases[] = {
         {"no installation, no file of those names", [] {}, std::nullopt},
         {"the user's own files, no manifests", [&] { WriteFile(L"extension/manifest.json"); },
+         L"extension\\manifest.json"},
+        {"several of the user's files: the first of the targets is named",
+         [&] {
+             WriteFile(L"VidlarkSetup.exe");
+             WriteFile(L"extension/manifest.json");
+         },
          L"extension\\manifest.json"},
         {"an installation owning every file, spelled otherwise",
          [&] {

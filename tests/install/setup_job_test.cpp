@@ -72,17 +72,16 @@ TEST_F(SetupJob, ExtractTestReportsDoneInTheJobsLanguageAndLeavesNoFolder)
     }
 }
 
-TEST_F(SetupJob, StandardErrorsLeaveAsSetupFailuresAfterCleanUp)
+TEST_F(SetupJob, AFolderOfItsNameIsNeitherUsedNorEmptied)
 {
-    // A file where the job extracts makes the file system refuse the folder.
+    // A file where the job extracts would make the file system refuse the
+    // folder, were the job to take the folder over: it makes its own.
     std::filesystem::create_directories(JobFolder());
     test::WriteFileBytes(JobFolder() / L"app", "in the way");
-    // The standard library's own description, path included.
-    EXPECT_THAT([&] { Run(ExtractTest()); },
-                test::ThrowsFailure(testing::AllOf(testing::StartsWith(std::wstring(L"filesystem error: ")),
-                                                   testing::HasSubstr((JobFolder() / L"app").wstring()))));
-    EXPECT_FALSE(std::filesystem::exists(JobFolder()));
-    EXPECT_TRUE(reports.empty());
+    EXPECT_EQ(Run(ExtractTest()), 0);
+    EXPECT_EQ(test::ReadFileBytes(JobFolder() / L"app"), "in the way");
+    EXPECT_FALSE(std::filesystem::exists(JobFolder().wstring() + L"-1"));
+    EXPECT_EQ(reports, (Reports{{100, L"Done."}}));
 }
 
 TEST_F(SetupJob, AFailingTransactionLeavesNoJobFolder)

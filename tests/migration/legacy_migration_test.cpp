@@ -183,6 +183,36 @@ TEST_F(LegacyDataMigration, OnlyCopiesThatASetupRunLeftAreTakenForLeftovers)
     EXPECT_EQ(TreeOf(application), merged);
 }
 
+TEST_F(LegacyDataMigration, AWorkFolderOfARunStillGoingIsLeftAsItIs)
+{
+    test::WriteFileBytes(legacy / L"history.db", "whole legacy history");
+    test::WriteFileBytes(application / L"settings.json", "application settings");
+    // Another process that runs (this program, started and held suspended),
+    // as a setup run copying at this moment would.
+    wchar_t image[MAX_PATH] = {};
+    ASSERT_NE(GetModuleFileNameW(nullptr, image, MAX_PATH), 0u);
+    std::wstring commandLine = L"\"" + std::wstring(image) + L"\" --gtest_list_tests";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION started{};
+    ASSERT_TRUE(CreateProcessW(image, commandLine.data(), nullptr, nullptr, FALSE, CREATE_SUSPENDED, nullptr, nullptr,
+                               &startup, &started));
+    UniqueKernelHandle process(started.hProcess);
+    UniqueKernelHandle thread(started.hThread);
+    const ScopeExit endIt([&] { TerminateProcess(process.Get(), 0); });
+    const std::wstring workFolder = L".vidlark-migration-" + std::to_wstring(started.dwProcessId);
+    test::WriteFileBytes(application / workFolder / L"1.partial", "whole leg");
+
+    EXPECT_TRUE(MigrateDataFolder(legacy.wstring(), application.wstring()).empty());
+    const std::map<std::wstring, std::string> merged = {
+        {L"settings.json", "application settings"},
+        {L"history.db", "whole legacy history"},
+        {workFolder, "<folder>"},
+        {workFolder + L"/1.partial", "whole leg"},
+    };
+    EXPECT_EQ(TreeOf(application), merged);
+}
+
 // Made on the host as link_fixture.cmake lays it out; CTest makes it before
 // these tests.
 const std::wstring LinkFixture = L"C:\\vidlark-migration-links";

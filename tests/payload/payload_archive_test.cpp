@@ -11,13 +11,16 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <new>
 #include <span>
 #include <string>
 #include <system_error>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -264,13 +267,18 @@ TEST(ExtractPayloadArchiveTest, ReportsTheResolvedPathWhenAFileCannotBeWritten)
     const struct {
         std::string path;
         std::wstring shown;
-    } blocked[] = {{"locked.txt", L"locked.txt"}, {"folder", L"folder"}, {"made/by/extraction/", L"made\\by\\extraction\\"}};
+    } blocked[] = {{"locked.txt", L"locked.txt"}, {"folder", L"folder"}};
     for (const auto& item : blocked) {
         SCOPED_TRACE(item.path);
         EXPECT_THAT([&] { Extract(Archive({{item.path, "new"}}), destination); },
                     test::ThrowsFailure(L"Could not extract " + destination + L"\\" + item.shown));
     }
     EXPECT_EQ(ReadFileBytes(locked), "kept");
+    // A path that names a folder is refused as it is read, before its
+    // folders are made.
+    EXPECT_THAT([&] { Extract(Archive({{"made/by/extraction/", "new"}}), destination); },
+                test::ThrowsFailure(L"A payload entry names a folder, not a file: made/by/extraction/"));
+    EXPECT_FALSE(std::filesystem::exists(temp / L"made"));
 }
 
 TEST(ExtractPayloadArchiveTest, InvalidUtf8PathFailsWithTheConversionError)
@@ -454,6 +462,95 @@ TEST(BlockArchiveTest, RefusesBrokenDirectoriesBeforeWritingAndDamagedFramesWhil
             }
         }
         EXPECT_TRUE(files.empty()) << testing::PrintToString(files);
+    }
+}
+
+// An install checks the whole archive before it writes the first file: an
+// entry that the read pass lets through and the write then fails on leaves
+// the files before it written, in a state no rerun or uninstall leaves.
+TEST(ReadPayloadArchiveTest, RefusesEveryNameTheWriteWouldFailOn)
+{
+    const struct {
+        std::string name;
+        bool refused;
+    } cases[] = {
+        {".", true},
+        {"./.", true},
+        {"sub/", true},
+        {"sub/.", true},
+        {"sub\\", true},
+        {"a?b", true},
+        {"a*b", true},
+        {"a<b", true},
+        {"a>b", true},
+        {"a|b", true},
+        {"a\"b", true},
+        {"a\x01" "b", true},
+        {"sub\x1F/b", true},
+        {std::string(256, 'n'), true},
+        {"sub/" + std::string(256, 'n') + "/b", true},
+        // Names the write opens as written.
+        {"./plain.txt", false},
+        {"sub/./plain.txt", false},
+        {"sub//plain.txt", false},
+        {std::string(255, 'n'), false},
+        {".hidden", false},
+        {"a b.txt", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Both forms: the stored one, and the solid blocks, whose read pass
+        // is all that stands before the writes.
+        const std::string archives[] = {
+            Archive({{"first.txt", "written first"}, {c.name, "the entry's bytes"}}),
+            BlockArchive({{{"first.txt", "written first"}, {c.name, "the entry's bytes"}}}),
+        };
+        for (const std::string& archive : archives) {
+            const std::wstring read = Refusal([&] { ReadPayloadArchive(std::as_bytes(std::span(archive))); });
+            const TempFolder temp;
+            const std::wstring written = Refusal([&] { Extract(archive, temp / L"app"); });
+            if (c.refused) {
+                EXPECT_NE(read, L"(went through)");
+                EXPECT_EQ(written, read);
+            } else {
+                EXPECT_EQ(read, L"(went through)") << WideToUtf8(read);
+                EXPECT_EQ(written, L"(went through)") << WideToUtf8(written);
+            }
+        }
+        // Refused by the read pass, a solid archive writes nothing at all.
+        if (c.refused) {
+            const TempFolder temp;
+            Refusal([&] { Extract(archives[1], temp / L"app"); });
+            EXPECT_FALSE(std::filesystem::exists(temp / L"app"));
+        }
+    }
+}
+
+// A thread that cannot be started (no memory for its state, no thread left)
+// must leave the work to the threads that run; a started one that is never
+// joined ends the whole process.
+TEST(ForEachOnThreadsTest, AHelperThatCannotStartLeavesTheWorkToTheOthers)
+{
+    const std::function<void()> failures[] = {
+        [] { throw std::bad_alloc(); },
+        [] { throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again)); },
+    };
+    for (const auto& fail : failures) {
+        int started = 0;
+        const ThreadStarter startOneThenFail = [&](const std::function<void()>& run) {
+            if (started++ == 0) {
+                return std::thread(run);
+            }
+            fail();
+            return std::thread();
+        };
+        constexpr size_t count = 200;
+        std::vector<std::atomic<int>> calls(count);
+        ForEachOnThreads(4, count, [&](size_t index, BlockDecoder&) { ++calls[index]; }, startOneThenFail);
+        EXPECT_EQ(started, 2) << "no further helper is tried after one could not start";
+        for (size_t index = 0; index < count; ++index) {
+            EXPECT_EQ(calls[index], 1) << "index " << index;
+        }
     }
 }
 

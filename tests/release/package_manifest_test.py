@@ -92,6 +92,9 @@ def main(argv: list[str]) -> int:
                  for entry in installer.get("ExpectedReturnCodes") or []}
     checks.expect(responses.get(1618) == "installInProgress",
                   f"1618 is answered with {responses.get(1618)!r}, not installInProgress")
+    # An older version over a newer one is refused as what it is.
+    checks.expect(responses.get(1638) == "downgrade",
+                  f"1638 is answered with {responses.get(1638)!r}, not downgrade")
 
     switches = merged_switches(installer)
     key = "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" + installer["ProductCode"]
@@ -100,12 +103,14 @@ def main(argv: list[str]) -> int:
     program = windows_path_of_host_file(setup)
     undo = register_runtimes(wine)
     try:
-        def run(*switch_names: str, location: str | None = None) -> int:
+        def run(*switch_names: str, location: str | None = None, log: str | None = None) -> int:
             words = []
             for name in switch_names:
                 text = switches[name]
                 if location is not None:
                     text = text.replace("<INSTALLPATH>", location)
+                if log is not None:
+                    text = text.replace("<LOGPATH>", log)
                 words += split_command_line(text)
             print("run:", program, *words, flush=True)
             return wine.run(program, *words, check=False).returncode
@@ -113,11 +118,17 @@ def main(argv: list[str]) -> int:
         def detected() -> dict[str, str] | None:
             return registry_values(wine, key)
 
+        # The log the package manager names, in a folder with a blank too.
+        log = user_path(wine, "Package Test", "Logs of runs", "install.log")
         for mode in ("Silent", "SilentWithProgress"):
             clean_folder(wine, folder)
+            clean_folder(wine, log.rsplit("\\", 1)[0])
+            Path(wine.unix_path(log)).parent.mkdir()
             remove_error_log(wine, product)
-            code = run(mode, "InstallLocation", location=folder)
+            code = run(mode, "InstallLocation", "Log", location=folder, log=log)
             checks.expect(code == 0, f"{mode} install: exit code {code}: {error_log(wine)}")
+            log_text = Path(wine.unix_path(log)).read_text(encoding="utf-8") if Path(wine.unix_path(log)).exists() else ""
+            checks.expect("] Exit code 0" in log_text, f"{mode} install: the named log holds {log_text[-300:]!r}")
             values = detected() or {}
             checks.expect(values.get("DisplayVersion") == installer["PackageVersion"] == entry["DisplayVersion"],
                           f"{mode} install: detected version {values.get('DisplayVersion')}")

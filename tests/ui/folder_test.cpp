@@ -44,6 +44,10 @@ TEST_F(WizardFolder, ARefusedFolderKeepsTheOptionsPageWithAPlainMessageAndTheCor
 {
     WriteFileBytes(temp / L"Foreign\\Vidlark.exe", "the user's own file");
     const std::wstring foreign = temp / L"Foreign";
+    // Another product's installation record, which a run refuses to touch.
+    const std::string otherRecord = "{\"product\": \"Orvanta Media Downloader\"}";
+    WriteFileBytes(temp / L"Other\\.vidlark-install.json", otherRecord);
+    const std::wstring other = temp / L"Other";
     struct Row {
         std::wstring typed;
         std::wstring english;
@@ -66,6 +70,14 @@ TEST_F(WizardFolder, ARefusedFolderKeepsTheOptionsPageWithAPlainMessageAndTheCor
          L"that file away.",
          L"В папке уже есть файл «Vidlark.exe», который Vidlark не устанавливал. Выберите другую папку или уберите из "
          L"неё этот файл."},
+        {other,
+         L"The folder already holds \".vidlark-install.json\", a file that Vidlark did not install. Choose another "
+         L"folder or move that file away.",
+         L"В папке уже есть файл «.vidlark-install.json», который Vidlark не устанавливал. Выберите другую папку или "
+         L"уберите из неё этот файл."},
+        // Named as typed: the system would turn it into the device "\\.\CON".
+        {L"C:\\Apps\\CON", L"\"CON\" is a name that Windows reserves for a device. Choose another name for the folder.",
+         L"Имя «CON» Windows резервирует для устройства. Выберите для папки другое имя."},
     };
     for (const WizardTexts* texts : {&English, &Russian}) {
         SCOPED_TRACE(Narrow(texts->name));
@@ -88,6 +100,8 @@ TEST_F(WizardFolder, ARefusedFolderKeepsTheOptionsPageWithAPlainMessageAndTheCor
                 << "no line in the setup log for " << Narrow(row.typed);
         }
         EXPECT_EQ(ReadFileBytes(foreign + L"\\Vidlark.exe"), "the user's own file");
+        EXPECT_EQ(ReadFileBytes(other + L"\\.vidlark-install.json"), otherRecord);
+        EXPECT_EQ(FilesBelow(other), std::vector<std::wstring>{L".vidlark-install.json"});
         EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(foreign) / L".vidlark-install.json"));
 
         const std::wstring corrected = InstallFolder(std::wstring(L"Corrected ") + texts->name);
@@ -97,6 +111,40 @@ TEST_F(WizardFolder, ARefusedFolderKeepsTheOptionsPageWithAPlainMessageAndTheCor
             << "no finish page; status \"" << Narrow(TextOf(Control(window, StatusLabelId))) << "\"";
         EXPECT_TRUE(std::filesystem::exists(corrected + L"\\Vidlark.exe"));
         EXPECT_FALSE(IsShown(Control(window, FolderMessageId))) << "the refusal outlived the page";
+        RequestClose(window);
+        EXPECT_EQ(WaitForExit(setup, 30000), 0u);
+    }
+}
+
+// The test build reports 64 KB free on every volume: the page refuses the
+// folder with the run's own sentence, in the page's language.
+TEST_F(WizardFolder, AFolderOnAVolumeWithTooLittleSpaceIsRefusedOnThePage)
+{
+    for (const WizardTexts* texts : {&English, &Russian}) {
+        SCOPED_TRACE(Narrow(texts->name));
+        const HWND window = StartWizard(L"", VIDLARK_TEST_FULL_VOLUME_SETUP_EXE);
+        ASSERT_NE(window, nullptr);
+        ASSERT_TRUE(BringToFront(window));
+        ChooseLanguage(window, *texts);
+        const std::wstring folder = InstallFolder(std::wstring(L"Full ") + texts->name);
+        const std::wstring before = texts == &English
+                                        ? L"There is not enough free space on the drive of " + folder + L": Vidlark needs "
+                                        : L"На диске папки " + folder + L" недостаточно места: Vidlark нужно ";
+        const std::wstring after = texts == &English
+                                       ? L", and 64.0 KB is free. Free up space or choose another folder."
+                                       : L", а свободно 64,0 КБ. Освободите место или выберите другую папку.";
+        TypeFolder(window, folder);
+        Click(Control(window, PrimaryButtonId));
+        const HWND refusal = Control(window, FolderMessageId);
+        EXPECT_TRUE(WaitUntil(
+            [&] {
+                const std::wstring shown = TextOf(refusal);
+                return IsShown(refusal) && shown.starts_with(before) && shown.ends_with(after);
+            },
+            10000))
+            << "the message reads \"" << Narrow(TextOf(refusal)) << "\"";
+        EXPECT_FALSE(IsShown(Control(window, ProgressBarId))) << "a run started";
+        EXPECT_FALSE(std::filesystem::exists(folder));
         RequestClose(window);
         EXPECT_EQ(WaitForExit(setup, 30000), 0u);
     }

@@ -129,12 +129,18 @@ TEST_F(PassiveRun, AFailureIsShownForFifteenSecondsOrUntilAKeyAndEndsWithOne)
     };
     const std::wstring folder = InstallFolder();
     const std::wstring foreign = VIDLARK_TEST_FOREIGN_SETUP_EXE;
-    const std::wstring driveRootRefused = L"A drive root cannot be used for installation.";
+    // The folder is refused as the options page refuses it, in the run's language.
     const std::vector<Case> cases = {
         {&English, foreign, DirArgument(folder), L"Payload product mismatch.", 0},
         {&Russian, foreign, DirArgument(folder), L"Payload product mismatch.", VK_RETURN},
-        {&English, VIDLARK_TEST_SETUP_EXE, L"--dir C:\\", driveRootRefused, VK_SPACE},
-        {&Russian, VIDLARK_TEST_SETUP_EXE, L"--dir C:\\", driveRootRefused, VK_ESCAPE},
+        {&English, VIDLARK_TEST_SETUP_EXE, L"--dir C:\\",
+         L"Vidlark cannot be installed into the root of a drive (C:\\). Choose a folder on it, such as C:\\Vidlark.",
+         VK_SPACE},
+        {&Russian, VIDLARK_TEST_SETUP_EXE, L"--dir C:\\",
+         L"Vidlark нельзя установить в корень диска (C:\\). Выберите папку на этом диске, например C:\\Vidlark.",
+         VK_ESCAPE},
+        {&English, VIDLARK_TEST_SETUP_EXE, L"--dir C:\\Apps\\con",
+         L"\"con\" is a name that Windows reserves for a device. Choose another name for the folder.", VK_RETURN},
     };
     for (const Case& row : cases) {
         SCOPED_TRACE(Narrow(std::wstring(row.texts->name) + L" " + row.where + L", key " + std::to_wstring(row.key)));
@@ -165,6 +171,10 @@ TEST_F(PassiveRun, AFailureIsShownForFifteenSecondsOrUntilAKeyAndEndsWithOne)
             EXPECT_LE(shownMs, 20000u);
         }
         EXPECT_FALSE(std::filesystem::exists(folder));
+        // The setup log says why as well, whether a run started or not.
+        const std::vector<std::string> lines = SetupLogLines(setup.id);
+        EXPECT_NE(std::find(lines.begin(), lines.end(), "Failed: " + Narrow(row.message)), lines.end())
+            << "no cause in the setup log";
     }
 }
 

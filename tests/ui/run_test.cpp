@@ -273,6 +273,49 @@ TEST_F(WizardRun, TheRegisteredUninstallCommandRunsFromATemporaryCopy)
                                 ignored);
 }
 
+// Started from Add/Remove Programs and left on its first page, the uninstall
+// keeps no other run of the user waiting; once the user starts it, it holds
+// the lock until it ends, as any wizard's run does.
+TEST_F(WizardRun, AnUninstallHoldsTheLockOnlyWhileItWorks)
+{
+    const std::wstring folder = InstallFolder();
+    ASSERT_TRUE(Install(folder));
+    ChildProcess first = StartCommandLine(RegistryValues(EntryKey)[L"UninstallString"]);
+    ASSERT_NE(first.id, 0u);
+    ChildProcess copy;
+    WaitUntil([&] { return (copy = FindUninstallerCopy(first.id)).process.Valid(); }, 10000);
+    ASSERT_TRUE(copy.process) << "no copy was started";
+    EXPECT_EQ(WaitForExit(first, 30000), 0u);
+    const HWND window = WaitForSetupWindow(copy.id);
+    ASSERT_NE(window, nullptr);
+
+    EXPECT_FALSE(IsSetupMutexHeld(RunMutexName));
+    EXPECT_FALSE(IsSetupMutexHeld(HandOverMutexName));
+    const ULONGLONG started = GetTickCount64();
+    EXPECT_EQ(RunSetup(L"--silent --repair " + DirArgument(folder)), 0u) << ErrorLogMessage();
+    EXPECT_LT(GetTickCount64() - started, 30000u) << "the repair waited for the idle window";
+
+    ChooseLanguage(window, English);
+    {
+        // Another run's part of the lock keeps the uninstall at its start,
+        // holding the part it took already.
+        HeldSetupMutex other(HandOverMutexName);
+        Click(Control(window, PrimaryButtonId));
+        const HWND status = Control(window, StatusLabelId);
+        EXPECT_TRUE(WaitUntil([&] { return TextOf(status) == English.waitingForOtherRun; }, 30000))
+            << Narrow(TextOf(status));
+        EXPECT_TRUE(IsSetupMutexHeld(RunMutexName)) << "a run started now would not wait for the uninstall";
+    }
+    ASSERT_TRUE(WaitForRun(window));
+    EXPECT_EQ(TextOf(Control(window, StatusLabelId)), English.done);
+    EXPECT_EQ(FilesBelow(folder), std::vector<std::wstring>{});
+    Click(Control(window, SecondaryButtonId));
+    EXPECT_EQ(WaitForExit(copy, 30000), 0u);
+    EXPECT_FALSE(IsSetupMutexHeld(RunMutexName));
+    std::error_code ignored;
+    std::filesystem::remove_all(JobFolder(first.id), ignored);
+}
+
 TEST_F(WizardRun, RepairRunsOverTheInstalledFolderAndReachesTheFinishPage)
 {
     const std::wstring folder = InstallFolder();

@@ -51,10 +51,12 @@ TEST(FolderRefusalText, EachFaultHasItsOwnSentenceInBothLanguagesNamingThePartAt
     const FolderRefusal refusals[] = {
         Refusal(FolderFault::Blank, L""),
         Refusal(FolderFault::ForbiddenCharacters, L"bad<name>|x?"),
+        Refusal(FolderFault::ReservedName, L"CON"),
         Refusal(FolderFault::NotFullPath, L"Vidlark"),
         Refusal(FolderFault::DriveRoot, L"D:\\"),
         Refusal(FolderFault::TooLong, L"C:\\aaaa", 218),
         Refusal(FolderFault::NoSuchDrive, L"Q:"),
+        Refusal(FolderFault::UnreachableShare, L"\\\\nosuch\\share"),
         Refusal(FolderFault::FileInTheWay, L"C:\\windows\\win.ini"),
         Refusal(FolderFault::ForeignFile, L"Vidlark.exe"),
     };
