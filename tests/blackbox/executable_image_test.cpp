@@ -67,8 +67,8 @@ TEST(SetupExecutable, IsA64BitGuiProgramWithItsResources)
 
     const HRSRC payload = FindResourceW(image, MAKEINTRESOURCEW(101), RT_RCDATA);
     ASSERT_NE(payload, nullptr);
-    // The build packs the compressed form unless told to store.
-    EXPECT_EQ(std::string(static_cast<const char*>(LockResource(LoadResource(image, payload))), 8), "VLPAKZ01");
+    // The build packs the solid-block form unless told to store.
+    EXPECT_EQ(std::string(static_cast<const char*>(LockResource(LoadResource(image, payload))), 8), "VLPAKS01");
     // The digest of the archive beside it.
     const HRSRC digest = FindResourceW(image, MAKEINTRESOURCEW(102), RT_RCDATA);
     ASSERT_NE(digest, nullptr);
