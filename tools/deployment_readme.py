@@ -56,8 +56,14 @@ A path with a blank goes in double quotes, as in `--dir "C:\\Apps\\Vid lark"`
 (a closing backslash, `"C:\\Apps\\Vid lark\\"`, is accepted too).
 Repair and uninstall use the copy of {product.setup_file_name} in the installation
 folder. The uninstall hands over to a temporary copy of itself; a silent or passive
-uninstall waits for that copy and returns its result. One setup run of a user goes at a
-time: a second one waits for the first, up to a minute, and then ends with 1618. An install over an existing installation
+uninstall waits for that copy and returns the result of the whole uninstall: by the time it
+exits with 0, nothing of the installation is left, its running `{product.setup_file_name}` included
+(renamed into the copy's temporary folder, which the copy deletes once the caller has its
+answer). When a program holds `{product.setup_file_name}` open without letting it be deleted, the
+uninstall fails with 1 and keeps the entry, that program and both manifests, so that the
+same command finishes it later. One setup run of a user goes at a
+time: a second one waits for the first, up to a minute, and then ends with 1618. A wizard
+holds the lock only from the moment the user starts its run until the run ends. An install over an existing installation
 replaces it in place: a newer version is installed, and so upgraded, by its
 own silent install command. An install into another folder moves the installation: once the
 new one is complete, the earlier folder loses the files its installation owned, and whatever

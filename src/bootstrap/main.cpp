@@ -193,11 +193,6 @@ void BecomePerMonitorDpiAware()
 
 int Main(HINSTANCE instance)
 {
-    // Before anything else: DLLs load from the system folder only, never from
-    // the folder the setup program was started from (a Downloads folder, or
-    // the uninstaller copy's temporary folder). The DLLs that the loader
-    // would look for there are delay-loaded, so none is resolved before this.
-    SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32);
     BecomePerMonitorDpiAware();
 
     int argumentCount = 0;
@@ -242,6 +237,11 @@ void ChooseSetupLog()
 
 int LoggedMain(HINSTANCE instance)
 {
+    // Before anything else: DLLs load from the system folder only, never from
+    // the folder the setup program was started from (a Downloads folder, or
+    // the uninstaller copy's temporary folder). The DLLs that the loader
+    // would look for there are delay-loaded, so none is resolved before this.
+    SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32);
     ChooseSetupLog();
     LogSetupLine(L"Vidlark Setup " + CurrentProduct().version + L" started: " + GetCommandLineW());
     const int code = Main(instance);

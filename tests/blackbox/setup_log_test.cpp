@@ -50,6 +50,7 @@ TEST_F(SetupLogFile, ASilentInstallLogsItsCommandLineEveryStepAndItsResult)
                                      "Extracting the payload",
                                      "Checking the payload's product",
                                      "Checking what the installation folder holds",
+                                     "Checking the free space",
                                      "Making sure of the WebView2 runtime",
                                      "Stopping running copies of the application",
                                      "Carrying over the legacy product's data",

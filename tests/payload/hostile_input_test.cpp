@@ -93,7 +93,9 @@ void ExpectDefinedOutcome(const std::string& input, const std::function<void()>&
     };
     static const std::vector<std::wstring> prefixes = {L"Could not extract ", L"Installation manifest is missing: ",
                                                        L"Two payload entries name the same file: ",
-                                                       L"A payload entry uses a file as a folder: "};
+                                                       L"A payload entry uses a file as a folder: ",
+                                                       L"A payload entry names a folder, not a file: ",
+                                                       L"A payload entry holds a name Windows cannot create: "};
     try {
         operation();
     } catch (const BootstrapException& refusal) {

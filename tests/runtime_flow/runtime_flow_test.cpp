@@ -282,16 +282,23 @@ std::wstring ErrorLogText()
 
 TEST_F(RuntimeFlow, SilentSetupRunsTheStepBeforeItsOtherWork)
 {
-    // A drive root is refused by the transaction, which runs after the step:
-    // the refusal shows that the run went past it.
-    const wchar_t* install = L"--silent --dir C:\\";
-    const std::wstring refusal = L"A drive root cannot be used for installation.";
+    // A file of the payload's names that no installation owns is refused by
+    // the transaction, which runs after the step (the folder's place is
+    // checked before it): the refusal shows that the run went past it.
+    const std::filesystem::path target = folder.Path() / L"Vidlark";
+    test::WriteFileBytes(target / L"Vidlark.exe", "the user's");
+    const std::wstring install = L"--silent --dir \"" + target.wstring() + L"\"";
+    const std::wstring refusalStart = L"The installation folder holds a file that Vidlark did not install: ";
+    const auto refused = [&] {
+        const std::wstring text = ErrorLogText();
+        return text.starts_with(refusalStart) && text.ends_with(L"\\Vidlark.exe");
+    };
     test::ServeRuntimeInstaller(L"runtime-signed.exe");
     test::RegisterRuntime();
     const size_t downloads = Downloads();
     // Present: nothing downloaded, and the run goes on to the transaction.
     EXPECT_EQ(test::RunProgram(VIDLARK_TEST_LOCAL_SETUP_EXE, install, 120000), 1u);
-    EXPECT_EQ(ErrorLogText(), refusal);
+    EXPECT_TRUE(refused()) << WideToUtf8(ErrorLogText());
     EXPECT_EQ(Downloads(), downloads);
 
     // The test mode downloads and verifies, and starts nothing.
@@ -302,7 +309,7 @@ TEST_F(RuntimeFlow, SilentSetupRunsTheStepBeforeItsOtherWork)
     // Absent: installed and found again, then on to the transaction.
     test::PrerequisiteRegistrations absent;
     EXPECT_EQ(test::RunProgram(VIDLARK_TEST_LOCAL_SETUP_EXE, install, 120000), 1u);
-    EXPECT_EQ(ErrorLogText(), refusal);
+    EXPECT_TRUE(refused()) << WideToUtf8(ErrorLogText());
     EXPECT_EQ(Downloads(), downloads + 2);
     EXPECT_EQ(test::ReadFixtureCount(L"RuntimeStarts"), 1u);
     EXPECT_TRUE(IsDesktopRuntimeInstalled());
