@@ -137,7 +137,9 @@ for payload in "${payloads[@]}"; do
       log "building the setup program of $baseline with the $payload$version payload"
       cmake -S "$work/baseline-source" -B "$work/baseline" -G Ninja -DVIDLARK_BUILD_TESTS=OFF \
         -DVIDLARK_PAYLOAD_DIR="$work/payload-$payload$version" >/dev/null
+      started=$(date +%s%N)
       cmake --build "$work/baseline" --target VidlarkSetup >/dev/null
+      [ -n "$version" ] || build_ms["$payload-base"]=$((($(date +%s%N) - started) / 1000000))
       cp "$work/baseline/VidlarkSetup.exe" "$work/VidlarkSetup-$payload-base$version.exe"
     done
   fi
@@ -367,7 +369,7 @@ done
 echo
 echo "Build of the setup program, packing included (ms)"
 for payload in "${payloads[@]}"; do
-  echo "$payload: compressed ${build_ms[$payload-zlib]}, stored ${build_ms[$payload-stored]}"
+  echo "$payload: compressed ${build_ms[$payload-zlib]}, stored ${build_ms[$payload-stored]}${baseline:+, $baseline ${build_ms[$payload-base]}}"
 done
 echo
 echo "Repair and upgrade over an installation (ms, medians of $rounds): ours compressed, the zlib peer over its own"
