@@ -7,7 +7,7 @@ repo=$(cd "$(dirname "$0")/.." && pwd)
 
 packages=(
   cmake ninja-build python3
-  g++-mingw-w64-x86-64-posix mingw-w64-tools binutils-mingw-w64-x86-64 zstd
+  g++-mingw-w64-x86-64-posix mingw-w64-tools binutils-mingw-w64-x86-64 zstd dpkg-dev
   wine wine64
   xvfb
   nlohmann-json3-dev googletest
