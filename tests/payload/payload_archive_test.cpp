@@ -559,7 +559,10 @@ TEST(BlockArchiveTest, WritesEveryFileByteForByte)
     const size_t chunk = BlockDecoder::ChunkSize;
     std::vector<PackedFile> tiny;
     for (int index = 0; index < 9999; ++index) {
-        tiny.push_back({"tiny/" + std::to_string(index) + ".txt", std::to_string(index * 7)});
+        // A hundred to a folder: Wine looks through a whole folder for every
+        // name it creates there, which makes one folder of 10,000 minutes slow.
+        tiny.push_back({"tiny/" + std::to_string(index / 100) + "/" + std::to_string(index) + ".txt",
+                        std::to_string(index * 7)});
     }
     struct SuccessCase {
         const char* name;
