@@ -1,18 +1,18 @@
 #include "install/setup_job.h"
 
 #include "base/errors.h"
+#include "base/folder_removal.h"
+#include "base/product_identity.h"
 #include "base/setup_log.h"
 #include "base/setup_path.h"
 #include "base/setup_run_lock.h"
 #include "base/text_conversion.h"
 #include "base/unique_handle.h"
-#include "install/install_transaction.h"
-#include "install/setup_debris.h"
-#include "base/product_identity.h"
-#include "payload/folder_removal.h"
+#include "install/earlier_setup_folders.h"
+#include "install/flow_dispatch.h"
+#include "install/regression_self_test.h"
 #include "payload/payload_archive.h"
 #include "payload/payload_digest.h"
-#include "payload/self_test.h"
 #include "prereq/desktop_runtime.h"
 
 #include <objbase.h>
