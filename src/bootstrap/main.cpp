@@ -235,24 +235,19 @@ void ChooseSetupLog()
     }
 }
 
-int LoggedMain(HINSTANCE instance)
+}  // namespace
+}  // namespace vidlark
+
+int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int)
 {
     // Before anything else: DLLs load from the system folder only, never from
     // the folder the setup program was started from (a Downloads folder, or
     // the uninstaller copy's temporary folder). The DLLs that the loader
     // would look for there are delay-loaded, so none is resolved before this.
     SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32);
-    ChooseSetupLog();
-    LogSetupLine(L"Vidlark Setup " + CurrentProduct().version + L" started: " + GetCommandLineW());
-    const int code = Main(instance);
-    LogSetupLine(L"Exit code " + std::to_wstring(code));
+    vidlark::ChooseSetupLog();
+    vidlark::LogSetupLine(L"Vidlark Setup " + vidlark::CurrentProduct().version + L" started: " + GetCommandLineW());
+    const int code = vidlark::Main(instance);
+    vidlark::LogSetupLine(L"Exit code " + std::to_wstring(code));
     return code;
-}
-
-}  // namespace
-}  // namespace vidlark
-
-int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int)
-{
-    return vidlark::LoggedMain(instance);
 }

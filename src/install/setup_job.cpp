@@ -76,8 +76,15 @@ RunLock TakeRunLock(const Options& options, const ProgressCallback& progress, co
 
 }  // namespace
 
-int RunSetupJobOn(WORD architecture, const Options& options, const ProgressCallback& progress,
-                  const HandOver& handOver)
+WORD NativeProcessorArchitecture()
+{
+    SYSTEM_INFO info{};
+    GetNativeSystemInfo(&info);
+    return info.wProcessorArchitecture;
+}
+
+int RunSetupJob(const Options& options, const ProgressCallback& progress, const HandOver& handOver,
+                WORD architecture)
 {
     if (architecture != PROCESSOR_ARCHITECTURE_AMD64) {
         throw BootstrapException(L"Vidlark requires 64-bit Windows on an x64 processor.");
@@ -114,13 +121,6 @@ int RunSetupJobOn(WORD architecture, const Options& options, const ProgressCallb
         progress(100, options.language == L"ru" ? L"Готово." : L"Done.");
     }
     return 0;
-}
-
-int RunSetupJob(const Options& options, const ProgressCallback& progress, const HandOver& handOver)
-{
-    SYSTEM_INFO info{};
-    GetNativeSystemInfo(&info);
-    return RunSetupJobOn(info.wProcessorArchitecture, options, progress, handOver);
 }
 
 }  // namespace vidlark
