@@ -22,9 +22,4 @@ inline constexpr const wchar_t* SetupFolderMarkName = L"VidlarkSetup.run";
 // temporary setup folder" with the system's error.
 std::wstring CreateTempSetupFolder();
 
-// Replaces "Vidlark-bootstrapper-error.log" in the log folder (LogFolderPath)
-// with a UTF-16LE byte order mark and the message; a link at that name is
-// left alone. Never fails visibly.
-void WriteErrorLog(const std::wstring& message);
-
 }  // namespace vidlark

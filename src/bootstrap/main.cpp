@@ -1,16 +1,16 @@
+#include "base/error_log.h"
 #include "base/errors.h"
 #include "base/options.h"
 #include "base/path_text.h"
-#include "bootstrap/result_channel.h"
-#include "bootstrap/system_account.h"
+#include "base/product_identity.h"
 #include "base/setup_log.h"
-#include "base/setup_path.h"
 #include "base/setup_run_lock.h"
 #include "base/text_conversion.h"
-#include "bootstrap/uninstaller_relaunch.h"
 #include "base/unique_handle.h"
+#include "bootstrap/result_channel.h"
+#include "bootstrap/system_account.h"
+#include "bootstrap/uninstaller_relaunch.h"
 #include "install/process_stop.h"
-#include "base/product_identity.h"
 #include "install/setup_job.h"
 #include "ui/setup_window.h"
 #include "ui/unattended_folder_check.h"
@@ -235,24 +235,19 @@ void ChooseSetupLog()
     }
 }
 
-int LoggedMain(HINSTANCE instance)
+}  // namespace
+}  // namespace vidlark
+
+int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int)
 {
     // Before anything else: DLLs load from the system folder only, never from
     // the folder the setup program was started from (a Downloads folder, or
     // the uninstaller copy's temporary folder). The DLLs that the loader
     // would look for there are delay-loaded, so none is resolved before this.
     SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32);
-    ChooseSetupLog();
-    LogSetupLine(L"Vidlark Setup " + CurrentProduct().version + L" started: " + GetCommandLineW());
-    const int code = Main(instance);
-    LogSetupLine(L"Exit code " + std::to_wstring(code));
+    vidlark::ChooseSetupLog();
+    vidlark::LogSetupLine(L"Vidlark Setup " + vidlark::CurrentProduct().version + L" started: " + GetCommandLineW());
+    const int code = vidlark::Main(instance);
+    vidlark::LogSetupLine(L"Exit code " + std::to_wstring(code));
     return code;
-}
-
-}  // namespace
-}  // namespace vidlark
-
-int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int)
-{
-    return vidlark::LoggedMain(instance);
 }

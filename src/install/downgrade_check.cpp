@@ -5,7 +5,7 @@
 #include "base/product_identity.h"
 #include "base/setup_log.h"
 #include "base/text_conversion.h"
-#include "payload/manifests.h"
+#include "install/installation_manifests.h"
 
 #include <exception>
 

@@ -1,16 +1,16 @@
 #include "install/folder_check.h"
 
 #include "base/errors.h"
+#include "base/file_system.h"
 #include "base/path_text.h"
 #include "base/product_identity.h"
 #include "base/setup_path.h"
 #include "base/text_conversion.h"
-#include "base/file_system.h"
 #include "install/install_flow.h"
 #include "install/install_location.h"
 #include "install/install_ownership.h"
+#include "install/installation_manifests.h"
 #include "install/space_check.h"
-#include "payload/manifests.h"
 #include "payload/payload_archive.h"
 #include "payload/safe_path.h"
 

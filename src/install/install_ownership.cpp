@@ -5,8 +5,8 @@
 #include "base/path_compare.h"
 #include "base/path_text.h"
 #include "base/text_conversion.h"
-#include "payload/manifests.h"
-#include "payload/owned_removal.h"
+#include "install/installation_manifests.h"
+#include "install/owned_removal.h"
 #include "payload/safe_path.h"
 
 #include <windows.h>

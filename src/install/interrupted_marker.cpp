@@ -4,7 +4,7 @@
 #include "base/file_system.h"
 #include "base/setup_log.h"
 #include "base/text_conversion.h"
-#include "payload/manifests.h"
+#include "install/installation_manifests.h"
 
 #include <windows.h>
 

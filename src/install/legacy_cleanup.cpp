@@ -4,16 +4,16 @@
 #include "base/file_system.h"
 #include "base/path_compare.h"
 #include "base/path_text.h"
+#include "base/product_identity.h"
+#include "base/registry_access.h"
 #include "base/setup_log.h"
 #include "base/shell_folder.h"
 #include "base/text_conversion.h"
 #include "install/install_location.h"
+#include "install/installation_manifests.h"
+#include "install/owned_removal.h"
 #include "install/process_stop.h"
-#include "base/product_identity.h"
-#include "base/registry_access.h"
 #include "install/shortcuts.h"
-#include "payload/manifests.h"
-#include "payload/owned_removal.h"
 
 #include <shlobj.h>
 #include <windows.h>

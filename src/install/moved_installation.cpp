@@ -2,17 +2,17 @@
 
 #include "base/errors.h"
 #include "base/file_system.h"
-#include "base/path_text.h"
-#include "base/unique_handle.h"
 #include "base/path_compare.h"
+#include "base/path_text.h"
 #include "base/product_identity.h"
 #include "base/registry_access.h"
 #include "base/setup_log.h"
 #include "base/text_conversion.h"
+#include "base/unique_handle.h"
 #include "install/install_ownership.h"
+#include "install/installation_manifests.h"
 #include "install/uninstall_entry.h"
 #include "install/uninstall_flow.h"
-#include "payload/manifests.h"
 
 #include <windows.h>
 

@@ -2,11 +2,11 @@
 
 #include "base/path_compare.h"
 #include "base/path_text.h"
-#include "base/text_conversion.h"
-#include "base/unique_handle.h"
 #include "base/product_identity.h"
 #include "base/registry_access.h"
-#include "payload/manifests.h"
+#include "base/text_conversion.h"
+#include "base/unique_handle.h"
+#include "install/installation_manifests.h"
 
 #include <windows.h>
 

@@ -1,18 +1,18 @@
 #include "install/setup_job.h"
 
 #include "base/errors.h"
+#include "base/folder_removal.h"
+#include "base/product_identity.h"
 #include "base/setup_log.h"
 #include "base/setup_path.h"
 #include "base/setup_run_lock.h"
 #include "base/text_conversion.h"
 #include "base/unique_handle.h"
-#include "install/install_transaction.h"
-#include "install/setup_debris.h"
-#include "base/product_identity.h"
-#include "payload/folder_removal.h"
+#include "install/earlier_setup_folders.h"
+#include "install/flow_dispatch.h"
+#include "install/regression_self_test.h"
 #include "payload/payload_archive.h"
 #include "payload/payload_digest.h"
-#include "payload/self_test.h"
 #include "prereq/desktop_runtime.h"
 
 #include <objbase.h>
@@ -76,8 +76,15 @@ RunLock TakeRunLock(const Options& options, const ProgressCallback& progress, co
 
 }  // namespace
 
-int RunSetupJobOn(WORD architecture, const Options& options, const ProgressCallback& progress,
-                  const HandOver& handOver)
+WORD NativeProcessorArchitecture()
+{
+    SYSTEM_INFO info{};
+    GetNativeSystemInfo(&info);
+    return info.wProcessorArchitecture;
+}
+
+int RunSetupJob(const Options& options, const ProgressCallback& progress, const HandOver& handOver,
+                WORD architecture)
 {
     if (architecture != PROCESSOR_ARCHITECTURE_AMD64) {
         throw BootstrapException(L"Vidlark requires 64-bit Windows on an x64 processor.");
@@ -114,13 +121,6 @@ int RunSetupJobOn(WORD architecture, const Options& options, const ProgressCallb
         progress(100, options.language == L"ru" ? L"Готово." : L"Done.");
     }
     return 0;
-}
-
-int RunSetupJob(const Options& options, const ProgressCallback& progress, const HandOver& handOver)
-{
-    SYSTEM_INFO info{};
-    GetNativeSystemInfo(&info);
-    return RunSetupJobOn(info.wProcessorArchitecture, options, progress, handOver);
 }
 
 }  // namespace vidlark

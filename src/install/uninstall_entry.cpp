@@ -1,12 +1,12 @@
 #include "install/uninstall_entry.h"
 
 #include "base/path_text.h"
-#include "base/quote_argument.h"
-#include "install/install_location.h"
-#include "install/native_hosts.h"
 #include "base/product_identity.h"
+#include "base/quote_argument.h"
 #include "base/registry_access.h"
-#include "payload/manifests.h"
+#include "install/install_location.h"
+#include "install/installation_manifests.h"
+#include "install/native_hosts.h"
 
 #include <cstdio>
 

@@ -5,7 +5,7 @@
 #include "base/unique_handle.h"
 #include "prereq/download.h"
 #include "prereq/download_settings.h"
-#include "prereq/installer_lock.h"
+#include "prereq/installer_hold.h"
 #include "prereq/installer_verification.h"
 #include "prereq/runtime_detection.h"
 

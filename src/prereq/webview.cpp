@@ -5,8 +5,8 @@
 #include "base/registry_access.h"
 #include "prereq/download.h"
 #include "prereq/download_settings.h"
+#include "prereq/installer_run.h"
 #include "prereq/installer_verification.h"
-#include "prereq/setup_program.h"
 #include "prereq/version_resource.h"
 
 #include <windows.h>

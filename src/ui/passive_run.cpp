@@ -1,8 +1,8 @@
 #include "ui/passive_run.h"
 
+#include "base/error_log.h"
 #include "base/errors.h"
 #include "base/setup_log.h"
-#include "base/setup_path.h"
 #include "ui/setup_worker.h"
 #include "ui/unattended_folder_check.h"
 #include "ui/window_pages.h"

@@ -1,8 +1,8 @@
 #include "ui/setup_worker.h"
 
+#include "base/error_log.h"
 #include "base/errors.h"
 #include "base/setup_log.h"
-#include "base/setup_path.h"
 #include "install/install_location.h"
 #include "install/setup_job.h"
 #include "ui/passive_run.h"

@@ -1,7 +1,7 @@
 #include "installation_fixture.h"
 
+#include "base/folder_removal.h"
 #include "base/text_conversion.h"
-#include "payload/folder_removal.h"
 
 #include <algorithm>
 

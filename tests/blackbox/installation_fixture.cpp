@@ -1,8 +1,8 @@
 #include "installation_fixture.h"
 
+#include "base/folder_removal.h"
 #include "base/quote_argument.h"
 #include "base/text_conversion.h"
-#include "payload/folder_removal.h"
 
 #include <objbase.h>
 #include <shlobj.h>

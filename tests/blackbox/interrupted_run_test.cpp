@@ -1,8 +1,8 @@
 #include "installation_fixture.h"
 
+#include "base/folder_removal.h"
 #include "base/text_conversion.h"
 #include "base/unique_handle.h"
-#include "payload/folder_removal.h"
 
 #include <algorithm>
 #include <functional>

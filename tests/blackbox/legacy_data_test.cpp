@@ -1,7 +1,7 @@
 #include "installation_fixture.h"
 
+#include "base/folder_removal.h"
 #include "base/unique_handle.h"
-#include "payload/folder_removal.h"
 #include "support/roaming_data_guard.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "installation_fixture.h"
 
-#include "payload/folder_removal.h"
+#include "base/folder_removal.h"
 
 namespace vidlark::test {
 namespace {

@@ -1,7 +1,7 @@
 #include "base/errors.h"
 #include "base/product_identity.h"
 #include "install/install_ownership.h"
-#include "payload/manifests.h"
+#include "install/installation_manifests.h"
 
 #include "support/failure_matchers.h"
 #include "support/temp_folder.h"

@@ -50,8 +50,8 @@ TEST_F(SetupJob, RefusesOtherProcessorsBeforeCreatingAnything)
                                     WORD(PROCESSOR_ARCHITECTURE_IA64), WORD(PROCESSOR_ARCHITECTURE_UNKNOWN)}) {
         EXPECT_THAT(
             [&] {
-                RunSetupJobOn(architecture, ExtractTest(),
-                              [this](int p, const std::wstring& s) { reports.emplace_back(p, s); });
+                RunSetupJob(ExtractTest(), [this](int p, const std::wstring& s) { reports.emplace_back(p, s); },
+                            /* handOver */ {}, architecture);
             },
             test::ThrowsFailure(L"Vidlark requires 64-bit Windows on an x64 processor."))
             << "architecture " << architecture;

@@ -1,4 +1,4 @@
-# The folder links that the payload tests walk through:
+# The folder links that the path and removal tests walk through:
 #   real\base\sub          real folders
 #   link-to-real           -> real   (a base that is a link, or lies below one)
 #   owner\sibling          real folder next to the links below

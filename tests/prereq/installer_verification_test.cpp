@@ -2,7 +2,7 @@
 
 #include "base/errors.h"
 #include "prereq/download_settings.h"
-#include "prereq/installer_lock.h"
+#include "prereq/installer_hold.h"
 #include "prereq/version_resource.h"
 #include "support/failure_matchers.h"
 #include "support/prerequisite_rig.h"

@@ -1,7 +1,7 @@
 #include "prereq/webview.h"
 
 #include "base/errors.h"
-#include "prereq/setup_program.h"
+#include "prereq/installer_run.h"
 #include "support/failure_matchers.h"
 #include "support/prerequisite_rig.h"
 #include "support/temp_folder.h"

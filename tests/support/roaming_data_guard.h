@@ -1,6 +1,6 @@
 #pragma once
 
-#include "payload/folder_removal.h"
+#include "base/folder_removal.h"
 
 #include <shlobj.h>
 #include <windows.h>

@@ -1,6 +1,6 @@
 #include "support/temp_folder.h"
 
-#include "payload/folder_removal.h"
+#include "base/folder_removal.h"
 
 #include <windows.h>
 

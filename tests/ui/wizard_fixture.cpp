@@ -1,7 +1,7 @@
 #include "ui/wizard_fixture.h"
 
+#include "base/folder_removal.h"
 #include "base/product_facts.h"
-#include "payload/folder_removal.h"
 #include "support/prerequisite_rig.h"
 
 namespace vidlark::test {

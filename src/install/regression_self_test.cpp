@@ -1,10 +1,10 @@
-#include "payload/self_test.h"
+#include "install/regression_self_test.h"
 
 #include "base/errors.h"
 #include "base/file_system.h"
-#include "base/text_conversion.h"
 #include "base/product_identity.h"
-#include "payload/manifests.h"
+#include "base/text_conversion.h"
+#include "install/installation_manifests.h"
 
 #include <nlohmann/json.hpp>
 

@@ -1,6 +1,6 @@
 #include "base/errors.h"
 #include "base/product_identity.h"
-#include "payload/manifests.h"
+#include "install/installation_manifests.h"
 
 #include "support/temp_folder.h"
 

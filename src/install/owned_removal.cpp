@@ -1,11 +1,11 @@
-#include "payload/owned_removal.h"
+#include "install/owned_removal.h"
 
 #include "base/errors.h"
 #include "base/file_system.h"
 #include "base/name_replacement.h"
 #include "base/path_text.h"
 #include "base/unique_handle.h"
-#include "payload/manifests.h"
+#include "install/installation_manifests.h"
 #include "payload/safe_path.h"
 
 #include <windows.h>

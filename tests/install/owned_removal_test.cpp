@@ -1,7 +1,7 @@
 #include "base/errors.h"
 #include "base/unique_handle.h"
-#include "payload/manifests.h"
-#include "payload/owned_removal.h"
+#include "install/installation_manifests.h"
+#include "install/owned_removal.h"
 
 #include "support/failure_matchers.h"
 #include "support/temp_folder.h"

@@ -1,4 +1,4 @@
-#include "payload/manifests.h"
+#include "install/installation_manifests.h"
 
 #include "base/errors.h"
 #include "base/name_replacement.h"

@@ -1,5 +1,6 @@
-#include "install/setup_debris.h"
+#include "install/earlier_setup_folders.h"
 
+#include "base/folder_removal.h"
 #include "base/path_compare.h"
 #include "base/path_text.h"
 #include "base/product_identity.h"
@@ -9,7 +10,6 @@
 #include "base/unique_handle.h"
 #include "install/install_ownership.h"
 #include "install/process_stop.h"
-#include "payload/folder_removal.h"
 #include "payload/payload_archive.h"
 #include "prereq/desktop_runtime.h"
 #include "prereq/webview.h"

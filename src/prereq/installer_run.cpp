@@ -1,9 +1,9 @@
-#include "prereq/setup_program.h"
+#include "prereq/installer_run.h"
 
 #include "base/errors.h"
+#include "base/product_identity.h"
 #include "base/quote_argument.h"
 #include "base/unique_handle.h"
-#include "base/product_identity.h"
 
 #include <windows.h>
 

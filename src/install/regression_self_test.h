@@ -1,6 +1,6 @@
 #pragma once
 
-#include "payload/owned_removal.h"
+#include "install/owned_removal.h"
 #include "payload/safe_path.h"
 #include "prereq/runtime_version.h"
 

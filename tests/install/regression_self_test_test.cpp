@@ -1,6 +1,6 @@
 #include "base/errors.h"
-#include "payload/manifests.h"
-#include "payload/self_test.h"
+#include "install/installation_manifests.h"
+#include "install/regression_self_test.h"
 
 #include "support/failure_matchers.h"
 #include "support/temp_folder.h"

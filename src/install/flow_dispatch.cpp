@@ -1,4 +1,4 @@
-#include "install/install_transaction.h"
+#include "install/flow_dispatch.h"
 
 #include "base/setup_log.h"
 #include "install/install_flow.h"

@@ -1,6 +1,6 @@
-#include "payload/folder_removal.h"
+#include "base/folder_removal.h"
 
-#include "link_fixture.h"
+#include "payload/link_fixture.h"
 #include "support/temp_folder.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "prereq/installer_lock.h"
+#include "prereq/installer_hold.h"
 
 #include "base/errors.h"
 

@@ -1,4 +1,4 @@
-#include "payload/folder_removal.h"
+#include "base/folder_removal.h"
 
 #include "base/name_replacement.h"
 #include "base/path_text.h"
