@@ -5,24 +5,35 @@
 #include "base/path_text.h"
 
 #include <filesystem>
+#include <mutex>
 #include <string>
 #include <system_error>
+#include <unordered_map>
 
 namespace vidlark {
 
 namespace {
 
-// Resolving a folder costs about as much as writing a small file, and the
-// names of one operation come in runs per folder: each thread keeps the last
-// folder it resolved. A folder replaced by a link since only makes the
-// comparison fail, which is the safe answer.
+// Resolving a folder costs about as much as writing a small file, and one
+// operation names files of the same few folders over and over, in no
+// particular order (the payload's files come by kind, not by folder, and on
+// several threads): every folder resolved is kept for the run. A folder
+// replaced by a link since only makes the comparison fail, which is the safe
+// answer; a folder that could not be resolved is tried again next time.
 std::wstring FinalFolderPath(const std::wstring& folder)
 {
-    thread_local std::wstring resolvedFolder;
-    thread_local std::wstring finalPath;
-    if (finalPath.empty() || resolvedFolder != folder) {
-        finalPath = FinalPathName(folder);
-        resolvedFolder = folder;
+    static std::mutex lock;
+    static std::unordered_map<std::wstring, std::wstring> finalPaths;
+    {
+        const std::lock_guard held(lock);
+        if (const auto known = finalPaths.find(folder); known != finalPaths.end()) {
+            return known->second;
+        }
+    }
+    std::wstring finalPath = FinalPathName(folder);
+    if (!finalPath.empty()) {
+        const std::lock_guard held(lock);
+        finalPaths.emplace(folder, finalPath);
     }
     return finalPath;
 }
