@@ -35,11 +35,13 @@ import tempfile
 MAGIC = b"VLPAK001"
 BLOCK_MAGIC = b"VLPAKS01"
 # Files are gathered into a block until it holds this much; a larger file
-# makes a block of its own. Blocks are decoded side by side, one per
-# processor, and each decoding thread holds a block's window: 8 MiB keeps a
-# 200 MB payload in some 25 blocks for the processors to share and the
-# install's memory small, and loses little of what larger blocks would gain.
-BLOCK_TARGET = 8 << 20
+# makes a block of its own. A frame sees only what came before it in its own
+# block, so larger blocks pack a family of like files once instead of once
+# per block (on Wine's PE files, 32 MiB blocks come to three quarters of the
+# bytes that 8 MiB blocks take). What a decoding thread holds is the window,
+# not the block, so the install's memory does not grow with them; blocks are
+# decoded side by side, and a 200 MB payload still makes some seven.
+BLOCK_TARGET = 32 << 20
 # The farthest a frame looks back (2^23 bytes): the setup program's decoder
 # refuses frames with a larger window (BlockDecoder::MaxWindowLog).
 WINDOW_LOG = 23

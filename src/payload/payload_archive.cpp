@@ -335,15 +335,35 @@ PayloadArchive ReadPayloadArchive(std::span<const std::byte> archive)
 
 void WritePayloadBlocks(const PayloadArchive& archive, const std::vector<std::wstring>& targets)
 {
-    // Each block's files follow each other: the first of each is found once.
-    std::vector<size_t> firstEntries(archive.blocks.size() + 1, archive.entries.size());
-    for (size_t index = archive.entries.size(); index-- > 0;) {
-        firstEntries[archive.entries[index].block] = index;
+    // A frame is decoded front to back by one thread, so a compressed block
+    // is one piece of work with all its files; a stored block's files need
+    // no decoding, and each is a piece of its own, so that a large block of
+    // bytes that did not shrink is still written on every processor.
+    struct Work {
+        size_t firstEntry = 0;
+        size_t endEntry = 0;
+    };
+    std::vector<Work> work;
+    for (size_t index = 0; index < archive.entries.size(); ++index) {
+        const uint32_t block = archive.entries[index].block;
+        const bool sameFrame = !work.empty() && archive.entries[work.back().firstEntry].block == block &&
+                               IsCompressed(archive.blocks[block]);
+        if (sameFrame) {
+            work.back().endEntry = index + 1;
+        } else {
+            work.push_back(Work{index, index + 1});
+        }
     }
-    ForEachInParallel(archive.blocks.size(), [&](size_t block, BlockDecoder& decoder) {
-        decoder.Begin(archive.blocks[block]);
-        for (size_t index = firstEntries[block]; index < archive.entries.size() && archive.entries[index].block == block;
-             ++index) {
+    ForEachInParallel(work.size(), [&](size_t piece, BlockDecoder& decoder) {
+        const Work& files = work[piece];
+        const PayloadEntry& first = archive.entries[files.firstEntry];
+        const PayloadBlock& block = archive.blocks[first.block];
+        if (IsCompressed(block)) {
+            decoder.Begin(block);
+        } else {
+            decoder.Begin(PayloadBlock{.held = block.held.subspan(first.offset, first.size), .size = first.size});
+        }
+        for (size_t index = files.firstEntry; index < files.endEntry; ++index) {
             WritePayloadFile(targets[index], archive.entries[index], decoder);
         }
         decoder.End();

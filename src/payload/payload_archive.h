@@ -64,9 +64,9 @@ void ForEachOnThreads(size_t threads, size_t count,
                       const ThreadStarter& startThread);
 
 // Writes every file of the archive to its target (`targets[i]` for entry i),
-// block by block on every processor, each block's files in order. A damaged
-// block throws "Invalid application payload." and may leave its files in
-// part written.
+// on every processor: a compressed block's files in order on one thread, a
+// stored block's files each on its own. A damaged block throws "Invalid
+// application payload." and may leave its files in part written.
 void WritePayloadBlocks(const PayloadArchive& archive, const std::vector<std::wstring>& targets);
 
 // Writes one entry to `path` alone, decoding its block only as far as its end.

@@ -584,6 +584,11 @@ TEST(BlockArchiveTest, WritesEveryFileByteForByte)
           {{"a.txt", Text(chunk - 1)}, {"b.txt", Text(chunk)}, {"c.txt", Text(chunk + 1)}},
           {{"small/1.txt", Text(10)}, {"small/2.bin", Noise(100, 3)}}}},
         {"10,000 tiny files", {{{"Vidlark.exe", Text(100)}}, tiny}},
+        // Written file by file on every thread, each from its place in the block.
+        {"a stored block of many files",
+         {{{"Vidlark.exe", Text(100)}},
+          {{"n/1.bin", Noise(chunk + 9, 1)}, {"n/2.bin", ""}, {"n/3.bin", Noise(17, 2)}, {"n/4.bin", Noise(5000, 3)},
+           {"n/5.bin", Noise(2 * chunk, 4)}}}},
     };
     for (const SuccessCase& item : cases) {
         SCOPED_TRACE(item.name);

@@ -9,6 +9,8 @@ import tempfile
 import unittest
 
 PACKER = os.path.join(os.path.dirname(__file__), "..", "..", "tools", "pack_payload.py")
+sys.path.insert(0, os.path.dirname(PACKER))
+from pack_payload import BLOCK_TARGET  # noqa: E402
 
 
 def pack(folder, output, *options):
@@ -89,8 +91,10 @@ class PackPayload(unittest.TestCase):
 
     def test_compressed_form_puts_like_with_like_in_blocks_held_as_frames_where_shorter(self):
         text = b"the application's own text, which compresses well\n" * 200
-        noise = [random.Random(seed).randbytes(5 << 20) for seed in (1, 3)]
-        large = random.Random(2).randbytes(1 << 20) * 9  # larger than a block, and compressible
+        # Each over half a block: the second fills one of its own.
+        noise = [random.Random(seed).randbytes(BLOCK_TARGET // 8 * 5) for seed in (1, 3)]
+        # Larger than a block, and compressible within the window.
+        large = random.Random(2).randbytes(1 << 20) * ((BLOCK_TARGET >> 20) + 1)
         files = {"Vidlark.exe": text, "empty.txt": b"", "b/readme.txt": text + b"b", "a/z.json": b"{}",
                  "a/readme.txt": text + b"a", "noise/1.bin": noise[0], "noise/2.bin": noise[1],
                  "large.dat": large, "x.txt": b"x"}
@@ -107,10 +111,10 @@ class PackPayload(unittest.TestCase):
                          ["Vidlark.exe", "noise/1.bin", "noise/2.bin", "large.dat", "a/z.json",
                           "empty.txt", "a/readme.txt", "b/readme.txt", "x.txt"])
         placed = {entry[0]: entry[2] for entry in directory}
-        # Blocks of at most 8 MiB unless one file is larger: that one alone.
+        # Blocks of at most BLOCK_TARGET bytes unless one file is larger: that one alone.
         self.assertEqual([path for path, block in placed.items() if block == placed["large.dat"]], ["large.dat"])
         for held, size in blocks:
-            self.assertTrue(size <= 8 << 20 or size == len(large), size)
+            self.assertTrue(size <= BLOCK_TARGET or size == len(large), size)
         # A block of noise alone does not shrink and is stored; text is a frame.
         self.assertEqual(blocks[placed["noise/2.bin"]][0], blocks[placed["noise/2.bin"]][1])
         self.assertLess(blocks[placed["Vidlark.exe"]][0], blocks[placed["Vidlark.exe"]][1])
