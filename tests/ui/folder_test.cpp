@@ -231,15 +231,23 @@ TEST_F(WizardFolder, BrowseOpensAtTheFolderInTheBoxOrItsNearestExistingParent)
         const HWND dialog = WaitForDialog(setup.id, WindowWaitMs);
         ASSERT_NE(dialog, nullptr) << "no folder dialog";
         EXPECT_EQ(GetWindow(dialog, GW_OWNER), window) << "the dialog is not the wizard's";
+        // The dialog shows before it has taken the start it was given: "OK"
+        // pressed at once would hand back its own first folder.
+        const std::wstring leaf = std::filesystem::path(start).filename().wstring();
+        EXPECT_TRUE(WaitUntil([&] { return _wcsicmp(SelectedTreeItemText(dialog).c_str(), leaf.c_str()) == 0; },
+                              WindowWaitMs))
+            << "the dialog selected \"" << Narrow(SelectedTreeItemText(dialog)) << "\"";
         // The selected folder's highlighted row is on screen, not scrolled
         // away below the tree's visible rows.
-        const Picture shown = CaptureClient(dialog);
-        SaveScreenshot(shown, picture);
         const COLORREF highlight = GetSysColor(COLOR_HIGHLIGHT);
-        EXPECT_GT(CountColour(shown, {0, 0, shown.width, shown.height},
-                              {GetRValue(highlight), GetGValue(highlight), GetBValue(highlight)}),
-                  300)
-            << "no selected row in view";
+        Picture shown;
+        const auto highlighted = [&] {
+            shown = CaptureClient(dialog);
+            return CountColour(shown, {0, 0, shown.width, shown.height},
+                               {GetRValue(highlight), GetGValue(highlight), GetBValue(highlight)}) > 300;
+        };
+        EXPECT_TRUE(WaitUntil(highlighted, 10000)) << "no selected row in view";
+        SaveScreenshot(shown, picture);
         PostMessageW(dialog, WM_COMMAND, IDOK, 0);
         ASSERT_TRUE(WaitUntil([&] { return !IsWindow(dialog); }, 10000)) << "the dialog stayed";
         EXPECT_EQ(_wcsicmp(TextOf(Control(window, FolderEditId)).c_str(), start.c_str()), 0)

@@ -1,10 +1,12 @@
 #include "ui/window_driver.h"
 
 #include "base/text_conversion.h"
+#include "base/unique_handle.h"
 
 #include <commctrl.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <vector>
 
 namespace vidlark::test {
@@ -198,6 +200,49 @@ std::vector<std::wstring> ListItems(HWND list)
         items.emplace_back(text.data());
     }
     return items;
+}
+
+std::wstring SelectedTreeItemText(HWND window)
+{
+    HWND tree = nullptr;
+    EnumChildWindows(
+        window,
+        [](HWND child, LPARAM found) {
+            if (_wcsicmp(ClassOf(child).c_str(), WC_TREEVIEWW) != 0) {
+                return TRUE;
+            }
+            *reinterpret_cast<HWND*>(found) = child;
+            return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&tree));
+    const auto item = static_cast<LPARAM>(tree == nullptr ? 0 : Send(tree, TVM_GETNEXTITEM, TVGN_CARET, 0));
+    DWORD processId = 0;
+    GetWindowThreadProcessId(tree, &processId);
+    const UniqueKernelHandle process(
+        item == 0 ? nullptr : OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, processId));
+    if (!process) {
+        return {};
+    }
+    // The item is read into memory of the tree's own process, where the
+    // tree writes it.
+    constexpr size_t TextLength = MAX_PATH;
+    auto* remote = static_cast<std::byte*>(
+        VirtualAllocEx(process.Get(), nullptr, sizeof(TVITEMW) + TextLength * sizeof(wchar_t), MEM_COMMIT, PAGE_READWRITE));
+    if (remote == nullptr) {
+        return {};
+    }
+    TVITEMW request{};
+    request.mask = TVIF_TEXT;
+    request.hItem = reinterpret_cast<HTREEITEM>(item);
+    request.pszText = reinterpret_cast<wchar_t*>(remote + sizeof(TVITEMW));
+    request.cchTextMax = TextLength;
+    std::vector<wchar_t> text(TextLength + 1, L'\0');
+    if (WriteProcessMemory(process.Get(), remote, &request, sizeof(request), nullptr) &&
+        Send(tree, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(remote)) != 0) {
+        ReadProcessMemory(process.Get(), remote + sizeof(TVITEMW), text.data(), TextLength * sizeof(wchar_t), nullptr);
+    }
+    VirtualFreeEx(process.Get(), remote, 0, MEM_RELEASE);
+    return text.data();
 }
 
 int ListSelection(HWND list)

@@ -69,6 +69,9 @@ int ProgressPosition(HWND progressBar);
 
 std::vector<std::wstring> ListItems(HWND list);
 int ListSelection(HWND list);
+// The text of the selected row of the first tree view below `window` (in any
+// process), empty when there is none.
+std::wstring SelectedTreeItemText(HWND window);
 
 // Presses a button as a mouse click would (BM_CLICK); waits for the window
 // thread to have handled it, at most `timeoutMs`.
