@@ -1,12 +1,14 @@
 #include "base/errors.h"
 
 #include "base/setup_log.h"
+#include "base/text_conversion.h"
 #include "base/unique_handle.h"
 
 #include <windows.h>
 #include <winhttp.h>
 
 #include <cwchar>
+#include <exception>
 #include <cwctype>
 #include <iterator>
 
@@ -127,6 +129,44 @@ std::wstring ComFailureText(const std::wstring& message, const std::wstring& pat
     const bool wrapsWindowsError = HRESULT_FACILITY(result) == FACILITY_WIN32;
     const auto code = static_cast<unsigned long>(wrapsWindowsError ? HRESULT_CODE(result) : result);
     return message + L" " + path + L": HRESULT " + hex + L": " + WindowsErrorText(code);
+}
+
+std::wstring CurrentExceptionText()
+{
+    try {
+        throw;
+    } catch (const BootstrapException& failure) {
+        return failure.Message();
+    } catch (const std::exception& failure) {
+        return Utf8ToWideReplacing(failure.what());
+    } catch (...) {
+        return L"an exception of unknown type";
+    }
+}
+
+std::wstring WindowsFailureText(const std::wstring& message, unsigned long code)
+{
+    return message + L": error " + std::to_wstring(code) + L": " + WindowsErrorText(code);
+}
+
+void ThrowLoggedWindowsError(const std::wstring& message, unsigned long code)
+{
+    LogSetupLine(WindowsFailureText(message, code));
+    throw BootstrapException(message);
+}
+
+void ThrowLoggedLastError(const std::wstring& message)
+{
+    // Read first: building the text may change the thread's last error.
+    ThrowLoggedWindowsError(message, GetLastError());
+}
+
+void ThrowLoggedStatus(const std::wstring& message, long status)
+{
+    wchar_t hex[11] = {};
+    std::swprintf(hex, std::size(hex), L"0x%08lX", static_cast<unsigned long>(status));
+    LogSetupLine(message + L": status " + hex);
+    throw BootstrapException(message);
 }
 
 void ThrowRegistryError(const std::wstring& message, const std::wstring& key, long status)

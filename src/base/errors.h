@@ -42,6 +42,26 @@ std::wstring RegistryFailureText(const std::wstring& message, const std::wstring
 // failed COM call on the file at `path`.
 std::wstring ComFailureText(const std::wstring& message, const std::wstring& path, long result);
 
+// Inside a catch block: what the exception being handled says
+// (BootstrapException's message, a standard exception's what()), for a log
+// line where a failure is caught and not passed on.
+std::wstring CurrentExceptionText();
+
+// "<message>: error <code>: <system text>", the log's line for a failed
+// Windows call whose failure keeps a fixed sentence (a file that could not be
+// written: sharing, a full disk and a denied access read the same to the user).
+std::wstring WindowsFailureText(const std::wstring& message, unsigned long code);
+
+// Logs WindowsFailureText with `code`, then throws BootstrapException `message`.
+[[noreturn]] void ThrowLoggedWindowsError(const std::wstring& message, unsigned long code);
+
+// ThrowLoggedWindowsError with the thread's last error.
+[[noreturn]] void ThrowLoggedLastError(const std::wstring& message);
+
+// Logs "<message>: status 0x<status>", for calls that return an NTSTATUS
+// (the CNG provider's), then throws BootstrapException `message`.
+[[noreturn]] void ThrowLoggedStatus(const std::wstring& message, long status);
+
 // Logs RegistryFailureText, then throws BootstrapException `message`.
 [[noreturn]] void ThrowRegistryError(const std::wstring& message, const std::wstring& key, long status);
 

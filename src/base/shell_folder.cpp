@@ -10,8 +10,9 @@ namespace vidlark {
 std::wstring GetShellFolderPath(int csidl)
 {
     wchar_t buffer[MAX_PATH] = {};
-    if (FAILED(SHGetFolderPathW(/* hwnd */ nullptr, csidl, /* hToken */ nullptr, SHGFP_TYPE_CURRENT, buffer))) {
-        throw BootstrapException(L"Could not locate the Windows user directory.");
+    const HRESULT result = SHGetFolderPathW(/* hwnd */ nullptr, csidl, /* hToken */ nullptr, SHGFP_TYPE_CURRENT, buffer);
+    if (FAILED(result)) {
+        ThrowComError(L"Could not locate the Windows user directory.", L"CSIDL " + std::to_wstring(csidl), result);
     }
     return buffer;
 }

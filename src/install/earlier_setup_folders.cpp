@@ -1,5 +1,6 @@
 #include "install/earlier_setup_folders.h"
 
+#include "base/errors.h"
 #include "base/folder_removal.h"
 #include "base/path_compare.h"
 #include "base/path_text.h"
@@ -204,6 +205,7 @@ void RemoveEarlierSetupFolders()
         } while (FindNextFileW(search.Get(), &data));
     } catch (...) {
         // A clean-up of earlier runs' leftovers never fails this run.
+        LogSetupWarning(L"Earlier runs' temporary folders were not all looked at: " + CurrentExceptionText());
     }
 }
 

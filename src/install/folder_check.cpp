@@ -4,6 +4,7 @@
 #include "base/file_system.h"
 #include "base/path_text.h"
 #include "base/product_identity.h"
+#include "base/setup_log.h"
 #include "base/setup_path.h"
 #include "base/text_conversion.h"
 #include "install/install_flow.h"
@@ -50,6 +51,7 @@ std::optional<std::vector<PayloadEntry>> InstallationPayload()
     try {
         return ReadPayloadArchive(EmbeddedPayloadArchive()).entries;
     } catch (...) {
+        LogSetupLine(L"The folder check reads no payload: " + CurrentExceptionText());
         return std::nullopt;
     }
 }

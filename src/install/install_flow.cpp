@@ -120,8 +120,9 @@ void WriteOwnedJson(const std::wstring& path, const nlohmann::json& value)
     WriteJsonFile(partial, value);
     ClearReadOnlyOfOwnName(path);
     if (!MoveFileExW(partial.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        const DWORD error = GetLastError();
         RemoveFileName(partial);
-        throw BootstrapException(L"Could not write " + path);
+        ThrowLoggedWindowsError(L"Could not write " + path, error);
     }
 }
 

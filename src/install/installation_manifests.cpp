@@ -3,6 +3,7 @@
 #include "base/errors.h"
 #include "base/name_replacement.h"
 #include "base/path_text.h"
+#include "base/setup_log.h"
 #include "base/text_conversion.h"
 #include "base/unique_handle.h"
 
@@ -68,12 +69,18 @@ void WriteJsonFile(const std::wstring& path, const nlohmann::json& value)
 
     // A new file under the name: a link or a second name of a user's file
     // there loses the name and keeps its data.
+    const std::wstring failure = L"Could not write " + path;
     UniqueFileHandle file = CreateFileAfresh(path, GENERIC_WRITE, FILE_SHARE_READ);
     DWORD written = 0;
     if (!file ||
         !WriteFile(file.Get(), text.data(), static_cast<DWORD>(text.size()), &written, /* lpOverlapped */ nullptr) ||
-        written != text.size() || !CloseHandle(file.Release())) {
-        throw BootstrapException(L"Could not write " + path);
+        !CloseHandle(file.Release())) {
+        ThrowLoggedLastError(failure);
+    }
+    if (written != text.size()) {
+        LogSetupLine(failure + L": " + std::to_wstring(written) + L" of " + std::to_wstring(text.size()) +
+                     L" bytes written");
+        throw BootstrapException(failure);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "base/errors.h"
 #include "base/name_replacement.h"
+#include "base/setup_log.h"
 #include "base/unique_handle.h"
 #include "payload/payload_entry_names.h"
 #include "payload/safe_path.h"
@@ -288,23 +289,31 @@ void ForEachInParallel(size_t count, const std::function<void(size_t index, Bloc
 // a file, whatever its size.
 void WritePayloadFile(const std::wstring& path, const PayloadEntry& entry, BlockDecoder& decoder)
 {
+    // The sentence is the same for every cause; the log keeps the cause,
+    // since files are written on several threads and a sharing violation, a
+    // full disk and a denied access would otherwise look alike.
     const std::wstring failure = L"Could not extract " + path;
     // A new file under the name, never the old one rewritten: a link or a
     // second name of a user's file at that name must not carry the bytes there.
     UniqueFileHandle file = CreateFileAfresh(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
     if (!file) {
-        throw BootstrapException(failure);
+        ThrowLoggedLastError(failure);
     }
     decoder.Read(entry.size, [&](std::span<const std::byte> bytes) {
         DWORD written = 0;
         const auto length = static_cast<DWORD>(bytes.size());
-        if (!WriteFile(file.Get(), bytes.data(), length, &written, /* lpOverlapped */ nullptr) || written != length) {
+        if (!WriteFile(file.Get(), bytes.data(), length, &written, /* lpOverlapped */ nullptr)) {
+            ThrowLoggedLastError(failure);
+        }
+        if (written != length) {
+            LogSetupLine(failure + L": " + std::to_wstring(written) + L" of " + std::to_wstring(length) +
+                         L" bytes written");
             throw BootstrapException(failure);
         }
     });
     // The close is checked: a failed close can mean bytes that never reached the disk.
     if (!CloseHandle(file.Release())) {
-        throw BootstrapException(failure);
+        ThrowLoggedLastError(failure);
     }
 }
 

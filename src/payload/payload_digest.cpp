@@ -25,7 +25,7 @@ constexpr int PayloadDigestResourceId = 102;
 void CheckHashStatus(NTSTATUS status)
 {
     if (status < 0) {
-        throw BootstrapException(L"Could not compute the checksum of the application payload.");
+        ThrowLoggedStatus(L"Could not compute the checksum of the application payload.", status);
     }
 }
 

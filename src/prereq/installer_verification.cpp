@@ -28,9 +28,10 @@ DWORD ReadDwordProperty(BCRYPT_ALG_HANDLE algorithm, const wchar_t* name)
 {
     DWORD value = 0;
     ULONG size = 0;
-    if (!Succeeded(BCryptGetProperty(algorithm, name, reinterpret_cast<PUCHAR>(&value), sizeof(value), &size, 0)) ||
-        size != sizeof(value)) {
-        throw BootstrapException(L"Could not initialize prerequisite checksum verification.");
+    const NTSTATUS status =
+        BCryptGetProperty(algorithm, name, reinterpret_cast<PUCHAR>(&value), sizeof(value), &size, 0);
+    if (!Succeeded(status) || size != sizeof(value)) {
+        ThrowLoggedStatus(L"Could not initialize prerequisite checksum verification.", status);
     }
     return value;
 }
@@ -72,12 +73,13 @@ std::wstring ComputeFileSha512(const std::wstring& filePath)
         if (read == 0) {
             break;
         }
-        if (!Succeeded(BCryptHashData(hash.Get(), buffer.data(), read, 0))) {
-            throw BootstrapException(L"Could not verify the prerequisite checksum.");
+        if (const NTSTATUS status = BCryptHashData(hash.Get(), buffer.data(), read, 0); !Succeeded(status)) {
+            ThrowLoggedStatus(L"Could not verify the prerequisite checksum.", status);
         }
     }
-    if (!Succeeded(BCryptFinishHash(hash.Get(), digest.data(), ULONG(digest.size()), 0))) {
-        throw BootstrapException(L"Could not verify the prerequisite checksum.");
+    if (const NTSTATUS status = BCryptFinishHash(hash.Get(), digest.data(), ULONG(digest.size()), 0);
+        !Succeeded(status)) {
+        ThrowLoggedStatus(L"Could not verify the prerequisite checksum.", status);
     }
 
     static constexpr wchar_t Digits[] = L"0123456789ABCDEF";

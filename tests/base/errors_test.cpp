@@ -10,6 +10,7 @@
 #include <windows.h>
 
 #include <exception>
+#include <functional>
 #include <system_error>
 #include <type_traits>
 
@@ -136,10 +137,22 @@ TEST(FailureTexts, NameTheSubjectTheCodeAndTheSystemText)
 
 // The message stays the fixed sentence that callers and users know; the cause
 // is in the setup log before the failure leaves.
-TEST(ThrowRegistryAndComError, ThrowTheSentenceAloneAndLogTheCause)
+TEST(ThrowLoggedErrors, ThrowTheSentenceAloneAndLogTheCause)
 {
     const std::wstring key = L"HKEY_CURRENT_USER\\Software\\VidlarkSetupTests\\" + std::to_wstring(GetTickCount64());
     const test::SetupLogWatch log;
+    const std::wstring file = L"C:\\Vidlark\\" + std::to_wstring(GetTickCount64()) + L".dll";
+    EXPECT_THAT([&] { ThrowLoggedWindowsError(L"Could not extract " + file, ERROR_SHARING_VIOLATION); },
+                test::ThrowsFailure(L"Could not extract " + file));
+    SetLastError(ERROR_DISK_FULL);
+    EXPECT_THAT([&] { ThrowLoggedLastError(L"Could not write " + file); }, test::ThrowsFailure(L"Could not write " + file));
+    EXPECT_THAT([&] { ThrowLoggedStatus(L"Could not verify the prerequisite checksum.", static_cast<long>(0xC0000017)); },
+                test::ThrowsFailure(L"Could not verify the prerequisite checksum."));
+    EXPECT_THAT(log.Added(), testing::HasSubstr(WideToUtf8(L"Could not extract " + file + L": error 32: " +
+                                                           WindowsErrorText(ERROR_SHARING_VIOLATION))));
+    EXPECT_THAT(log.Added(), testing::HasSubstr(WideToUtf8(L"Could not write " + file + L": error 112: " +
+                                                           WindowsErrorText(ERROR_DISK_FULL))));
+    EXPECT_THAT(log.Added(), testing::HasSubstr("Could not verify the prerequisite checksum.: status 0xC0000017"));
     EXPECT_THAT([&] { ThrowRegistryError(L"Could not create installation registry entry.", key, ERROR_ACCESS_DENIED); },
                 test::ThrowsFailure(L"Could not create installation registry entry."));
     EXPECT_THAT([&] { ThrowComError(L"Could not save shortcut.", key + L".lnk", E_ACCESSDENIED); },
@@ -148,6 +161,23 @@ TEST(ThrowRegistryAndComError, ThrowTheSentenceAloneAndLogTheCause)
                                  RegistryFailureText(L"Could not create installation registry entry.", key, 5))));
     EXPECT_THAT(log.Added(), testing::HasSubstr(WideToUtf8(
                                  ComFailureText(L"Could not save shortcut.", key + L".lnk", E_ACCESSDENIED))));
+}
+
+// A failure caught and not passed on still leaves what it said in the log.
+TEST(CurrentExceptionText, SaysWhatTheCaughtExceptionSays)
+{
+    const auto caught = [](const std::function<void()>& thrower) {
+        try {
+            thrower();
+        } catch (...) {
+            return CurrentExceptionText();
+        }
+        return std::wstring(L"nothing thrown");
+    };
+    EXPECT_EQ(caught([] { throw BootstrapException(L"Invalid application payload."); }), L"Invalid application payload.");
+    EXPECT_EQ(caught([] { throw std::system_error(std::error_code(5, std::system_category()), "cannot remove"); }),
+              Utf8ToWide(std::system_error(std::error_code(5, std::system_category()), "cannot remove").what()));
+    EXPECT_EQ(caught([] { throw 42; }), L"an exception of unknown type");
 }
 
 TEST(Utf8ToWide, ConvertsStrictly)

@@ -6,8 +6,10 @@
 #include "link_fixture.h"
 #include "support/block_archive.h"
 #include "support/failure_matchers.h"
+#include "support/setup_log_watch.h"
 #include "support/temp_folder.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -267,11 +269,15 @@ TEST(ExtractPayloadArchiveTest, ReportsTheResolvedPathWhenAFileCannotBeWritten)
     const struct {
         std::string path;
         std::wstring shown;
-    } blocked[] = {{"locked.txt", L"locked.txt"}, {"folder", L"folder"}};
+        unsigned long cause;
+    } blocked[] = {{"locked.txt", L"locked.txt", ERROR_SHARING_VIOLATION}, {"folder", L"folder", ERROR_ACCESS_DENIED}};
     for (const auto& item : blocked) {
         SCOPED_TRACE(item.path);
-        EXPECT_THAT([&] { Extract(Archive({{item.path, "new"}}), destination); },
-                    test::ThrowsFailure(L"Could not extract " + destination + L"\\" + item.shown));
+        const test::SetupLogWatch log;
+        const std::wstring failure = L"Could not extract " + destination + L"\\" + item.shown;
+        EXPECT_THAT([&] { Extract(Archive({{item.path, "new"}}), destination); }, test::ThrowsFailure(failure));
+        // The cause, which the sentence leaves out, is in the log.
+        EXPECT_THAT(log.Added(), testing::HasSubstr(WideToUtf8(WindowsFailureText(failure, item.cause))));
     }
     EXPECT_EQ(ReadFileBytes(locked), "kept");
     // A path that names a folder is refused as it is read, before its
