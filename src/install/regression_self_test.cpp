@@ -8,9 +8,40 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 namespace vidlark {
+
+std::vector<RuntimeVersionProbe> RuntimeVersionProbes(std::wstring_view required)
+{
+    unsigned numbers[3] = {};
+    std::wstring_view rest = required;
+    for (unsigned& number : numbers) {
+        const size_t end = std::min(rest.find(L'.'), rest.size());
+        number = static_cast<unsigned>(std::stoul(std::wstring(rest.substr(0, end))));
+        rest.remove_prefix(std::min(end + 1, rest.size()));
+    }
+    const auto version = [](unsigned major, unsigned minor, unsigned patch) {
+        return std::to_wstring(major) + L"." + std::to_wstring(minor) + L"." + std::to_wstring(patch);
+    };
+    const auto [major, minor, patch] = numbers;
+    std::vector<RuntimeVersionProbe> probes = {
+        {version(major, minor, patch), true},
+        {version(major, minor, patch + 1), true},
+        {std::wstring(required) + L"-preview.1", false},
+        {version(major, minor + 1, 0), false},
+    };
+    if (patch > 0) {
+        probes.push_back({version(major, minor, patch - 1), false});
+    }
+    if (major > 0) {
+        probes.push_back({version(major - 1, minor, patch + 1), false});
+    }
+    return probes;
+}
 
 namespace {
 
@@ -49,10 +80,9 @@ void RunRegressionSelfTest(const std::wstring& baseFolder)
 void RunRegressionSelfTestWith(const std::wstring& baseFolder, const SelfTestRules& rules)
 {
     // The version rule first, before anything touches the disk.
-    Expect(!rules.isSupportedRuntimeVersion(L"10.0.7"));
-    Expect(rules.isSupportedRuntimeVersion(L"10.0.12"));
-    Expect(!rules.isSupportedRuntimeVersion(L"10.0.12-preview.1"));
-    Expect(!rules.isSupportedRuntimeVersion(L"9.0.99"));
+    for (const RuntimeVersionProbe& probe : RuntimeVersionProbes(RequiredRuntimeVersion)) {
+        Expect(rules.isSupportedRuntimeVersion(probe.version) == probe.supported);
+    }
 
     const ProductIdentity& current = CurrentProduct();
     const ProductIdentity& legacy = LegacyProduct();

@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vidlark {
 
@@ -20,6 +21,17 @@ struct SelfTestRules {
     std::function<std::wstring(const std::wstring& baseFolder, std::string_view relativePath)> resolveOwnedPath =
         ResolveOwnedPath;
 };
+
+// A version the runtime rule is asked about and the answer it must give.
+struct RuntimeVersionProbe {
+    std::wstring version;
+    bool supported = false;
+};
+
+// The versions that try the rule against `required` ("major.minor.patch"):
+// itself and the next patch (supported); a preview of it, the next minor, the
+// patch before and an earlier major with a later patch (not).
+std::vector<RuntimeVersionProbe> RuntimeVersionProbes(std::wstring_view required);
 
 // Checks the runtime version rule, owned-file removal and the path rules
 // inside "<base>\ownership-test"; throws "Native installer regression test failed."

@@ -1,7 +1,8 @@
+
 #include "base/errors.h"
+#include "base/text_conversion.h"
 #include "install/installation_manifests.h"
 #include "install/regression_self_test.h"
-
 #include "support/failure_matchers.h"
 #include "support/temp_folder.h"
 
@@ -11,6 +12,8 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace vidlark {
 namespace {
@@ -76,6 +79,32 @@ void RemoveNothing(const std::wstring& folder, const std::wstring& prefix, const
     }
 }
 
+// The probes follow the required version, so that changing it in the
+// product's facts leaves a self-test that still passes.
+TEST(RuntimeVersionProbes, FollowTheRequiredVersion)
+{
+    using Probes = std::vector<std::pair<std::wstring, bool>>;
+    const auto listed = [](std::wstring_view required) {
+        Probes probes;
+        for (const RuntimeVersionProbe& probe : RuntimeVersionProbes(required)) {
+            probes.emplace_back(probe.version, probe.supported);
+        }
+        return probes;
+    };
+    EXPECT_EQ(listed(L"10.0.12"), (Probes{{L"10.0.12", true},
+                                          {L"10.0.13", true},
+                                          {L"10.0.12-preview.1", false},
+                                          {L"10.1.0", false},
+                                          {L"10.0.11", false},
+                                          {L"9.0.13", false}}));
+    // No patch before the first, no major before the first.
+    EXPECT_EQ(listed(L"0.4.0"),
+              (Probes{{L"0.4.0", true}, {L"0.4.1", true}, {L"0.4.0-preview.1", false}, {L"0.5.0", false}}));
+    for (const RuntimeVersionProbe& probe : RuntimeVersionProbes(RequiredRuntimeVersion)) {
+        EXPECT_EQ(IsSupportedRuntimeVersion(probe.version), probe.supported) << WideToUtf8(probe.version);
+    }
+}
+
 TEST(RegressionSelfTest, PassesAndLeavesOnlyTheUserFileBehind)
 {
     test::TempFolder base;
@@ -90,7 +119,7 @@ TEST(RegressionSelfTest, FailsWhenARuleIsBrokenAndStopsAtTheFirstBrokenExpectati
 {
     SelfTestRules acceptsPreviews;
     acceptsPreviews.isSupportedRuntimeVersion = [](const std::wstring& version) {
-        return version.starts_with(L"10.0.12") || IsSupportedRuntimeVersion(version);
+        return version.starts_with(RequiredRuntimeVersion) || IsSupportedRuntimeVersion(version);
     };
     SelfTestRules deletesBeforeValidating;
     deletesBeforeValidating.removeOwnedFiles = RemoveWhileValidating;
