@@ -253,7 +253,7 @@ void ShowSucceededRun(UiState& state)
 
 void ShowFinishPage(UiState& state)
 {
-    const std::wstring extensionFolder = JoinPath(state.installFolder, L"extension");
+    const std::wstring extensionFolder = JoinPath(state.installFolder, ExtensionFolderName);
     const WindowTexts& texts = TextsFor(state.options.language);
 
     ResizeClientArea(state, FinishClientSize);

@@ -10,6 +10,10 @@ namespace vidlark {
 // is a window of its own. The one way back is from a failed run to the
 // options page.
 
+// The payload's folder of the browser extension, which the finish page shows
+// and opens.
+inline constexpr const wchar_t* ExtensionFolderName = L"extension";
+
 // Creates the language page's controls (while the window handles WM_CREATE).
 void CreateLanguagePage(UiState& state);
 

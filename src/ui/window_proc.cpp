@@ -1,6 +1,8 @@
 #include "ui/window_proc.h"
 
+#include "base/errors.h"
 #include "base/path_text.h"
+#include "base/product_identity.h"
 #include "base/setup_log.h"
 #include "base/unique_handle.h"
 #include "install/folder_check.h"
@@ -16,6 +18,7 @@
 #include "ui/window_input.h"
 #include "ui/window_pages.h"
 #include "ui/window_scaling.h"
+#include "ui/window_texts.h"
 #include "ui/window_theme.h"
 #include "ui/worker_messages.h"
 
@@ -67,17 +70,23 @@ void StartInstallFromOptionsPage(UiState& state)
 }
 
 // The folder of the run that just ended, as its worker resolved it.
-std::wstring InstalledPath(const UiState& state, const wchar_t* name)
+std::wstring InstalledPath(const UiState& state, const std::wstring& name)
 {
     return JoinPath(state.installFolder, name);
 }
 
-// Missing folders and executables are not reported: the finish page has
-// nothing better to offer.
-void OpenWithShell(const UiState& state, const std::wstring& path)
+// Whether the shell opened `path`; the cause of a failure goes to the log.
+bool OpenWithShell(const UiState& state, const std::wstring& path)
 {
-    ShellExecuteW(state.window, L"open", path.c_str(), /* lpParameters */ nullptr, /* lpDirectory */ nullptr,
-                  SW_SHOWNORMAL);
+    const auto result = reinterpret_cast<INT_PTR>(ShellExecuteW(state.window, L"open", path.c_str(),
+                                                                /* lpParameters */ nullptr,
+                                                                /* lpDirectory */ nullptr, SW_SHOWNORMAL));
+    // Values up to 32 are failures, and the last error says which.
+    if (result <= 32) {
+        LogSetupLine(WindowsFailureText(L"Could not open " + path, GetLastError()));
+        return false;
+    }
+    return true;
 }
 
 // Returns false for commands that go to the default processing.
@@ -134,14 +143,20 @@ bool HandleCommand(UiState& state, int id, int notification)
         if (state.page != SetupPage::FinishPage) {
             return false;
         }
-        OpenWithShell(state, InstalledPath(state, L"extension"));
+        // A folder that cannot be opened leaves nothing better to offer than
+        // its path, which the page shows.
+        OpenWithShell(state, InstalledPath(state, ExtensionFolderName));
         return true;
     case SecondaryButtonId:
         if (state.busy) {
             return false;
         }
-        if (state.page == SetupPage::FinishPage && state.launchCheck && IsTicked(state.launchCheck)) {
-            OpenWithShell(state, InstalledPath(state, L"Vidlark.exe"));
+        if (state.page == SetupPage::FinishPage && state.launchCheck && IsTicked(state.launchCheck) &&
+            !OpenWithShell(state, InstalledPath(state, CurrentProduct().executableName))) {
+            // The page stays, saying so; unticked, the next press only closes.
+            SendMessageW(state.launchCheck, BM_SETCHECK, BST_UNCHECKED, 0);
+            SetWindowTextW(state.statusLabel, TextsFor(state.options.language).launchFailed);
+            return true;
         }
         DestroyWindow(state.window);
         return true;

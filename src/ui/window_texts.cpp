@@ -22,6 +22,7 @@ constexpr WindowTexts English{
     .done = L"Done.",
     .openExtensionFolder = L"Open extension folder",
     .launchApplication = L"Launch Vidlark",
+    .launchFailed = L"Vidlark could not be started.",
     .extensionInstructions =
         L"Vidlark extension for Google Chrome\r\n"
         L"\r\n"
@@ -55,6 +56,7 @@ constexpr WindowTexts Russian{
     .done = L"Готово.",
     .openExtensionFolder = L"Открыть папку расширения",
     .launchApplication = L"Запустить Vidlark",
+    .launchFailed = L"Не удалось запустить Vidlark.",
     .extensionInstructions =
         L"Расширение Vidlark для Google Chrome\r\n"
         L"\r\n"

@@ -24,6 +24,7 @@ struct WindowTexts {
     const wchar_t* done;
     const wchar_t* openExtensionFolder;
     const wchar_t* launchApplication;
+    const wchar_t* launchFailed;
     const wchar_t* extensionInstructions;
     const wchar_t* backButton;
 };

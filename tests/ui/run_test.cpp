@@ -140,10 +140,14 @@ TEST_F(WizardRun, InstallReachesTheFinishPageAndFinishStartsTheApplicationOnlyWh
     struct Case {
         const WizardTexts* texts;
         bool launch;
+        const wchar_t* folderName;
+        bool applicationGone = false;  // removed before "Finish" is pressed
     };
-    for (const Case& test : {Case{&English, true}, Case{&Russian, false}}) {
-        SCOPED_TRACE(Narrow(test.texts->name) + (test.launch ? " ticked" : " unticked"));
-        const std::wstring folder = InstallFolder(test.launch ? L"Vid lark" : L"Видларк");
+    for (const Case& test : {Case{&English, true, L"Vid lark"}, Case{&Russian, false, L"Видларк"},
+                             Case{&Russian, true, L"Gone", true}}) {
+        SCOPED_TRACE(Narrow(test.texts->name) + (test.launch ? " ticked" : " unticked") +
+                     (test.applicationGone ? ", application gone" : ""));
+        const std::wstring folder = InstallFolder(test.folderName);
         // --launch is for silent runs: the window's job never starts the
         // application itself.
         const HWND window = StartWizard(L"--launch " + DirArgument(folder));
@@ -189,11 +193,20 @@ TEST_F(WizardRun, InstallReachesTheFinishPageAndFinishStartsTheApplicationOnlyWh
             Click(launchCheck);
             ASSERT_FALSE(IsChecked(launchCheck));
         }
+        if (test.applicationGone) {
+            // The page says it could not start the application and stays;
+            // the next press only closes.
+            ASSERT_TRUE(std::filesystem::remove(folder + L"\\Vidlark.exe"));
+            Click(Control(window, SecondaryButtonId));
+            EXPECT_TRUE(IsWindow(window)) << "the page closed without a word";
+            EXPECT_EQ(TextOf(Control(window, StatusLabelId)), test.texts->launchFailed);
+            EXPECT_FALSE(IsChecked(launchCheck));
+        }
         Click(Control(window, SecondaryButtonId));
         EXPECT_EQ(WaitForExit(setup, 30000), 0u);
         ChildProcess application;
         WaitUntil([&] { return (application = FindApplication(folder)).process.Valid(); }, test.launch ? 20000 : 3000);
-        EXPECT_EQ(application.process.Valid(), test.launch);
+        EXPECT_EQ(application.process.Valid(), test.launch && !test.applicationGone);
     }
 }
 

@@ -29,6 +29,7 @@ const WizardTexts English{
     .done = L"Done.",
     .openExtensionFolder = L"Open extension folder",
     .launch = L"Launch Vidlark",
+    .launchFailed = L"Vidlark could not be started.",
     .instructions =
         L"Vidlark extension for Google Chrome\r\n"
         L"\r\n"
@@ -66,6 +67,7 @@ const WizardTexts Russian{
     .done = L"Готово.",
     .openExtensionFolder = L"Открыть папку расширения",
     .launch = L"Запустить Vidlark",
+    .launchFailed = L"Не удалось запустить Vidlark.",
     .instructions =
         L"Расширение Vidlark для Google Chrome\r\n"
         L"\r\n"

@@ -31,6 +31,7 @@ struct WizardTexts {
     const wchar_t* done;
     const wchar_t* openExtensionFolder;
     const wchar_t* launch;
+    const wchar_t* launchFailed;
     const wchar_t* instructions;
     const wchar_t* downloadingRuntime;  // start of the runtime step's attempt text
     const wchar_t* runtimeFailed;       // start of the runtime step's final failure text
