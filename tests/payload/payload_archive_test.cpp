@@ -560,6 +560,42 @@ TEST(ForEachOnThreadsTest, AHelperThatCannotStartLeavesTheWorkToTheOthers)
     }
 }
 
+// A failure on a helper thread ends the handing out of work and is what the
+// caller gets, once every thread has stopped; no work is no call at all.
+TEST(ForEachOnThreadsTest, AFailureOnAnyThreadStopsTheWorkAndReachesTheCaller)
+{
+    const ThreadStarter start = [](const std::function<void()>& run) { return std::thread(run); };
+    bool called = false;
+    ForEachOnThreads(4, 0, [&](size_t, BlockDecoder&) { called = true; }, start);
+    EXPECT_FALSE(called);
+
+    const DWORD caller = GetCurrentThreadId();
+    constexpr size_t count = 10000;
+    std::atomic<size_t> calls = 0;
+    std::atomic<bool> failedOnHelper = false;
+    EXPECT_THAT(
+        [&] {
+            ForEachOnThreads(
+                4, count,
+                [&](size_t, BlockDecoder&) {
+                    ++calls;
+                    if (GetCurrentThreadId() == caller) {
+                        // Waits, so that the failure is a helper's.
+                        for (int waited = 0; waited < 10000 && !failedOnHelper; waited += 10) {
+                            Sleep(10);
+                        }
+                        return;
+                    }
+                    failedOnHelper = true;
+                    throw BootstrapException(L"Invalid application payload.");
+                },
+                start);
+        },
+        test::ThrowsFailure(L"Invalid application payload."));
+    EXPECT_TRUE(failedOnHelper);
+    EXPECT_LT(calls, count) << "the work went on after the failure";
+}
+
 TEST(BlockArchiveTest, WritesEveryFileByteForByte)
 {
     const size_t chunk = BlockDecoder::ChunkSize;
