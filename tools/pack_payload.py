@@ -13,11 +13,12 @@ offset in the block and the path; then the blocks' held bytes, back to back
 (all integers 32-bit little-endian). A block's files follow each other in
 archive order and fill it exactly. Each block is one zstd frame at the
 strongest level with long-distance matching, or the files as they are where
-the frame would not be shorter (held length equal to the size). Files come
-like with like (the executable first, which the install reads before the
-rest, then by extension, by name, by path) so that the frames see what
-resembles them; every frame is decoded again here, with the setup program's
-window limit, and must give back exactly the bytes it packed.
+the frame would not be shorter or the files do not shrink (held length equal
+to the size). Files come like with like (the executable first, which the
+install reads before the rest, then those worth compressing before those
+that are not, each by extension, by name, by path) so that the frames see
+what resembles them; every frame is decoded again here, with the setup
+program's window limit, and must give back exactly the bytes it packed.
 
 The same folder always gives the same archive.
 
@@ -31,6 +32,7 @@ import struct
 import subprocess
 import sys
 import tempfile
+import zlib
 
 MAGIC = b"VLPAK001"
 BLOCK_MAGIC = b"VLPAKS01"
@@ -42,6 +44,8 @@ BLOCK_MAGIC = b"VLPAKS01"
 # not the block, so the install's memory does not grow with them; blocks are
 # decoded side by side, and a 200 MB payload still makes some seven.
 BLOCK_TARGET = 32 << 20
+# Files smaller than this go into frames whatever fast deflate makes of them.
+SMALL_FILE = 4 << 10
 # The farthest a frame looks back (2^23 bytes): the setup program's decoder
 # refuses frames with a larger window (BlockDecoder::MaxWindowLog).
 WINDOW_LOG = 23
@@ -138,18 +142,32 @@ def write_archive(output, entries):
     os.replace(temporary, output)
 
 
-def like_with_like(entry):
+def worth_compressing(data):
+    """Whether a file goes into a frame: small files always (a solid block
+    finds what they share), larger ones when fast deflate takes a thirtieth
+    off them. What does not shrink (media, archives, random bytes) is stored
+    in blocks of its own, which the install writes file by file on every
+    processor instead of decoding one frame on one."""
+    if len(data) < SMALL_FILE:
+        return True
+    return len(zlib.compress(data, 1)) < len(data) - len(data) // 32
+
+
+def like_with_like(entry, compressible):
     relative = entry[0]
     name = relative.rsplit("/", 1)[-1]
     extension = name.rsplit(".", 1)[-1].lower() if "." in name else ""
-    return (relative != "Vidlark.exe", extension, name.lower(), relative.encode("utf-8"))
+    return (relative != "Vidlark.exe", not compressible, extension, name.lower(), relative.encode("utf-8"))
 
 
-def cut_into_blocks(entries, sizes):
-    """Lists of entry indices, each a block of files in archive order."""
+def cut_into_blocks(sizes, compressible):
+    """Lists of entry indices, each a block of files in archive order; a
+    block holds files that go into a frame or files that do not, never
+    both."""
     blocks, current, filled = [], [], 0
     for index, size in enumerate(sizes):
-        if current and (filled + size > BLOCK_TARGET or size > BLOCK_TARGET):
+        if current and (filled + size > BLOCK_TARGET or size > BLOCK_TARGET or
+                        compressible[index] != compressible[current[0]]):
             blocks.append(current)
             current, filled = [], 0
         current.append(index)
@@ -189,9 +207,12 @@ def compress_block(zstd, data):
 
 
 def write_block_archive(output, entries):
-    entries = sorted(entries, key=like_with_like)
-    contents = [read_file(full) for _, full in entries]
-    blocks = cut_into_blocks(entries, [len(data) for data in contents])
+    contents = {relative: read_file(full) for relative, full in entries}
+    compressible = {relative: worth_compressing(data) for relative, data in contents.items()}
+    entries = sorted(entries, key=lambda entry: like_with_like(entry, compressible[entry[0]]))
+    contents = [contents[relative] for relative, _ in entries]
+    compressible = [compressible[relative] for relative, _ in entries]
+    blocks = cut_into_blocks([len(data) for data in contents], compressible)
     zstd = zstd_program()
     places = {}
     block_data = []
@@ -205,7 +226,8 @@ def write_block_archive(output, entries):
         raise PackError("a block of 4 GiB or more")
     # Blocks compress side by side, one process each.
     with concurrent.futures.ThreadPoolExecutor(max_workers=os.cpu_count() or 1) as pool:
-        held = list(pool.map(lambda data: compress_block(zstd, data), block_data))
+        held = list(pool.map(lambda block: compress_block(zstd, block[1]) if compressible[block[0][0]] else block[1],
+                             zip(blocks, block_data)))
 
     temporary = output + ".part"
     with open(temporary, "wb") as out:

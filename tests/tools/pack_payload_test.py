@@ -93,11 +93,11 @@ class PackPayload(unittest.TestCase):
         text = b"the application's own text, which compresses well\n" * 200
         # Each over half a block: the second fills one of its own.
         noise = [random.Random(seed).randbytes(BLOCK_TARGET // 8 * 5) for seed in (1, 3)]
-        # Larger than a block, and compressible within the window.
-        large = random.Random(2).randbytes(1 << 20) * ((BLOCK_TARGET >> 20) + 1)
+        # Larger than a block, and compressible.
+        large = (b"a large file " + bytes(range(256))) * (BLOCK_TARGET // 256)
         files = {"Vidlark.exe": text, "empty.txt": b"", "b/readme.txt": text + b"b", "a/z.json": b"{}",
                  "a/readme.txt": text + b"a", "noise/1.bin": noise[0], "noise/2.bin": noise[1],
-                 "large.dat": large, "x.txt": b"x"}
+                 "large.dat": large, "x.txt": b"x", "small.bin": random.Random(4).randbytes(1000)}
         for path, content in files.items():
             write(os.path.join(self.folder, *path.split("/")), content)
         self.assertEqual(pack(self.folder, self.output, "--compress").returncode, 0)
@@ -106,17 +106,21 @@ class PackPayload(unittest.TestCase):
 
         directory, blocks, unpacked = self.read_block_archive(data)
         self.assertEqual(unpacked, files)
-        # The executable first, then by extension and name.
+        # The executable first, then by extension and name; large files that
+        # do not shrink after the rest, in blocks of their own.
         self.assertEqual([entry[0] for entry in directory],
-                         ["Vidlark.exe", "noise/1.bin", "noise/2.bin", "large.dat", "a/z.json",
-                          "empty.txt", "a/readme.txt", "b/readme.txt", "x.txt"])
+                         ["Vidlark.exe", "small.bin", "large.dat", "a/z.json", "empty.txt", "a/readme.txt",
+                          "b/readme.txt", "x.txt", "noise/1.bin", "noise/2.bin"])
         placed = {entry[0]: entry[2] for entry in directory}
         # Blocks of at most BLOCK_TARGET bytes unless one file is larger: that one alone.
         self.assertEqual([path for path, block in placed.items() if block == placed["large.dat"]], ["large.dat"])
         for held, size in blocks:
             self.assertTrue(size <= BLOCK_TARGET or size == len(large), size)
-        # A block of noise alone does not shrink and is stored; text is a frame.
-        self.assertEqual(blocks[placed["noise/2.bin"]][0], blocks[placed["noise/2.bin"]][1])
+        # Blocks of noise are stored; text is a frame.
+        self.assertEqual([path for path in placed if placed[path] in (placed["noise/1.bin"], placed["noise/2.bin"])],
+                         ["noise/1.bin", "noise/2.bin"])
+        for noise_file in ("noise/1.bin", "noise/2.bin"):
+            self.assertEqual(blocks[placed[noise_file]][0], blocks[placed[noise_file]][1])
         self.assertLess(blocks[placed["Vidlark.exe"]][0], blocks[placed["Vidlark.exe"]][1])
         self.assertLess(blocks[placed["large.dat"]][0], len(large))
 
