@@ -214,6 +214,10 @@ run_once() {
   case $method in
     *-next) expected=${counts[$payload-next]} ;;
   esac
+  # The writes of the run before reach the disk first: left to the kernel,
+  # they would land in the middle of this one (a run over an installation
+  # after two others took a fifth longer than the same run after a sync).
+  sync
   case $method in
     base-next) line=$(measured "$(windows_path "$work/VidlarkSetup-$payload-base-next.exe")" --silent \
       --dir "$folder") ;;
