@@ -8,8 +8,8 @@
 #include <winhttp.h>
 
 #include <cwchar>
-#include <exception>
 #include <cwctype>
+#include <exception>
 #include <iterator>
 
 namespace vidlark {

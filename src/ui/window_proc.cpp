@@ -83,7 +83,8 @@ bool OpenWithShell(const UiState& state, const std::wstring& path)
                                                                 /* lpDirectory */ nullptr, SW_SHOWNORMAL));
     // Values up to 32 are failures, and the last error says which.
     if (result <= 32) {
-        LogSetupLine(WindowsFailureText(L"Could not open " + path, GetLastError()));
+        const DWORD error = GetLastError();
+        LogSetupLine(WindowsFailureText(L"Could not open " + path, error));
         return false;
     }
     return true;
